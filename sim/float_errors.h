@@ -1,0 +1,48 @@
+// Errors the user sees: an input that is not a number, and the floating-point
+// faults division by zero, invalid operation and overflow. All are one
+// exception type whose message is the text shown to the user.
+//
+// The faults are detected from the sticky exception flags of the x87 unit and
+// of SSE rather than by trapping: reading the flags costs a few cycles, so the
+// time step can check them once per call. Underflow and inexact results are
+// not errors.
+#pragma once
+
+#include <cfenv>
+#include <stdexcept>
+#include <string>
+
+namespace putt {
+
+class ESimError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr char kDivisionByZeroMessage[] = "Floating point division by zero";
+inline constexpr char kInvalidOperationMessage[] = "Invalid floating point operation";
+inline constexpr char kOverflowMessage[] = "Floating point overflow";
+
+inline constexpr int kFloatErrorFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+
+// Clears the error flags (and the harmless ones with them).
+inline void ClearFloatErrors() noexcept { std::feclearexcept(FE_ALL_EXCEPT); }
+
+// Clears the flags and throws the error for `flags`. Division by zero and
+// overflow are reported before an invalid operation, which is most often
+// their consequence (an infinity met again).
+[[noreturn]] void RaiseFloatError(int flags);
+
+// Throws if a division by zero, an invalid operation or an overflow happened
+// since the flags were last cleared.
+inline void CheckFloatErrors() {
+    if (const int raised = std::fetestexcept(kFloatErrorFlags)) [[unlikely]]
+        RaiseFloatError(raised);
+}
+
+// Rounds an extended value to the double it is stored as, raising the
+// overflow error (before anything is stored) where it exceeds the double
+// range. For the rare stores outside the time step.
+double StoreDouble(long double value);
+
+}  // namespace putt
