@@ -1,0 +1,233 @@
+#include "ui/form.h"
+
+#include <exception>
+
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+#include <QMessageBox>
+#include <QWindow>
+
+#include "sim/ball_state.h"
+#include "sim/initial_position.h"
+#include "sim/step.h"
+#include "views/readouts.h"
+#include "views/views.h"
+
+namespace putt {
+
+namespace {
+
+// The layout is in pixels at 96 dots per inch; the window does not scale it.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    label->adjustSize();  // labels size themselves to their text
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top) {
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, top, 97, 33);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+// QLineEdit selects its whole text when it gains the focus by Tab, Backtab
+// or a shortcut, and not on a mouse click: what the inputs need.
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top) {
+    auto* edit = new QLineEdit(QString::fromLatin1(text), parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(left, top, 65, 21);
+    return edit;
+}
+
+// Sans-serif, 11 pixels high. The family the layout was made with is taken
+// where it exists; elsewhere the style hint picks the system's sans-serif.
+QFont WindowFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+}  // namespace
+
+void ShowErrorBox(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok,
+                    parent);
+    box.exec();
+}
+
+char DecimalSeparatorOf(const QLocale& locale) {
+    const QString point = locale.decimalPoint();
+    if (point.size() == 1 && point.front().unicode() < 0x80) return static_cast<char>(point.front().unicode());
+    return '.';
+}
+
+TForm1::TForm1() : TForm1(DecimalSeparatorOf(QLocale::system())) {}
+
+TForm1::TForm1(char decimal_separator, TErrorPresenter show_error)
+    : Separator(decimal_separator), ShowError(std::move(show_error)) {
+    setWindowTitle(QStringLiteral("Simulation of the Brandelic golf ball -  Korvex 2012 - Team of Veldoria "));
+    setFont(WindowFont());
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+    setAutoFillBackground(true);
+    // move() places the frame's corner. Until the frame is known (see
+    // FitOuterSize) the client area takes the whole outer size.
+    move(kLeft, kTop);
+    resize(kOuterWidth, kOuterHeight);
+
+    CreateControls();
+    ConnectHandlers();
+    Guarded(&TForm1::FormCreate)();
+}
+
+void TForm1::CreateControls() {
+    // No layouts: every control keeps its place relative to the client
+    // area's top-left corner when the window is resized.
+    Image1 = new TImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(336, 16, 433, 185);
+    Image2 = new TImage(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(16, 208, 745, 353);
+    Button1 = MakeButton(this, "Button1", "Draw", 16, 32);
+    Button2 = MakeButton(this, "Button2", "One step", 16, 72);
+    Button3 = MakeButton(this, "Button3", "Initial position", 16, 112);
+    Button4 = MakeButton(this, "Button4", "Start", 16, 152);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kTimerInterval);
+    Label1 = MakeLabel(this, "Label1", "Time", 128, 24);
+    Label2 = MakeLabel(this, "Label2", "Position x", 128, 48);
+    Edit1 = MakeEdit(this, "Edit1", "1.95", 224, 88);
+    Edit2 = MakeEdit(this, "Edit2", "0", 224, 112);
+    StaticText1 = MakeLabel(this, "StaticText1", "Initial velocity", 128, 96);
+    StaticText2 = MakeLabel(this, "StaticText2", "Position on y axis", 128, 120);
+    Label3 = MakeLabel(this, "Label3", "Other parameters are from the presentation", 120, 144);
+    Label4 = MakeLabel(this, "Label4", "Putting green simulation", 632, 568);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Edit1);
+    setTabOrder(Edit1, Edit2);
+}
+
+void TForm1::ConnectHandlers() {
+    connect(Button1, &QPushButton::clicked, this, Guarded(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, Guarded(&TForm1::Button4Click));
+    connect(Timer1, &QTimer::timeout, this, Guarded(&TForm1::Timer1Timer));
+}
+
+void TForm1::RunGuarded(THandler handler) {
+    // Nothing may leave a slot by exception: Qt's event loop cannot pass it on.
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        ReportError(QString::fromUtf8(error.what()));
+    }
+}
+
+void TForm1::ReportError(const QString& message) {
+    // The box is opened from the event loop once the handler has ended, not
+    // from inside it: Qt does not fire a timer again while its own timeout
+    // slot is still running, so a box opened inside a tick would halt the
+    // run, where the run must go on behind the box.
+    //
+    // Once the state fails, every tick fails. A further error while a box is
+    // open (or about to open) is therefore dropped, instead of stacking a new
+    // modal box every interval.
+    if (ErrorBoxOpen) return;
+    ErrorBoxOpen = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            ShowError(this, message);
+            ErrorBoxOpen = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::DrawViews() {
+    DrawTopView();
+    Image1->Changed();
+    DrawSideView();
+    Image2->Changed();
+}
+
+void TForm1::FormCreate() {
+    // Qt widgets always paint through the window's backing store, so the
+    // window is double-buffered without being asked.
+    TopCanvas = &Image1->Canvas();
+    SideCanvas = &Image2->Canvas();
+    SetInitialPosition(Edit1->text().toStdString(), Edit2->text().toStdString(), Separator);
+    DrawViews();
+}
+
+void TForm1::Button1Click() { DrawViews(); }
+
+void TForm1::Button2Click() {
+    SimulationStep();
+    DrawViews();
+    ShowReadouts();
+}
+
+void TForm1::Button3Click() {
+    SetInitialPosition(Edit1->text().toStdString(), Edit2->text().toStdString(), Separator);
+    DrawViews();
+}
+
+void TForm1::Timer1Timer() {
+    for (int i = 0; i < StepsPerTick; ++i) SimulationStep();
+    DrawViews();
+    ShowReadouts();
+}
+
+void TForm1::Button4Click() {
+    // The timer, not the caption, says whether the run is on.
+    if (Timer1->isActive()) {
+        Timer1->stop();
+        Button4->setText(QStringLiteral("Start"));
+    } else {
+        Timer1->start();
+        Button4->setText(QStringLiteral("Stop"));
+    }
+}
+
+void TForm1::ShowReadouts() {
+    Label1->setText(QString::fromStdString(TimeCaption(Ball.Time, Separator)));
+    Label1->adjustSize();
+    Label2->setText(QString::fromStdString(PositionCaption(Ball.X, Separator)));
+    Label2->adjustSize();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        FitOuterSize();
+    }
+}
+
+void TForm1::FitOuterSize() {
+    // The outer size includes the frame, which the window manager adds and
+    // which is known only once the window is on screen. Without a window
+    // manager (a bare X server such as Xvfb) there is no frame and the client
+    // area is the whole 794 x 620.
+    const QWindow* window = windowHandle();
+    if (!window) return;
+    const QMargins frame = window->frameMargins();
+    if (frame.isNull()) return;
+    resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+    move(kLeft, kTop);
+}
+
+}  // namespace putt
