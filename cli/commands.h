@@ -1,0 +1,58 @@
+// The tool's three commands, apart from the parsing of the command line:
+// `run` (one putt), `map` (a grid of putts, or one shard of it) and `merge`
+// (shards joined into the whole map).
+//
+// Errors: TUsageError or ESimError for an option value that is not valid (a
+// number text TextToFloat rejects gives the window's message), TMapError for
+// map files that do not fit, std::runtime_error for a file that cannot be
+// written. An output file is either written whole or left as it was.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/map.h"
+
+namespace putt::cli {
+
+struct TRunArgs {
+    std::string Speed = "1.95";    // m/s, as typed in the window
+    std::string Offset = "0";      // m, as typed in the window
+    std::string TimeLimit = "5";   // s, simulated
+    std::string CsvPath;           // the course as CSV; none if empty
+    std::int64_t Every = 1000;     // steps between CSV rows
+    std::string PngPrefix;         // PREFIX-top.png and PREFIX-side.png; none if empty
+    std::int64_t PngEvery = 0;     // steps between frames; 0 for the final state only
+};
+
+struct TMapArgs {
+    std::string SpeedMin = "0.5", SpeedMax = "2.5", SpeedStep = "0.1";      // m/s
+    std::string OffsetMin = "-0.06", OffsetMax = "0.06", OffsetStep = "0.01";  // m
+    std::string TimeLimit = "5";  // s, simulated, per putt
+    unsigned Threads = 1;
+    std::string Shard = "1/1";    // K/N
+    std::string CsvPath;          // standard output if empty
+    std::string PngPath;          // the chart; none if empty
+    TProgress Progress;           // none if empty
+};
+
+struct TMergeArgs {
+    std::vector<std::string> Inputs;  // the shards' CSV files
+    std::string CsvPath;              // standard output if empty
+    std::string PngPath;              // the chart; none if empty
+};
+
+// Each writes its report or CSV to `out` and returns the exit status (0).
+int RunCommand(const TRunArgs& args, std::ostream& out);
+int MapCommand(const TMapArgs& args, std::ostream& out);
+int MergeCommand(const TMergeArgs& args, std::ostream& out);
+
+// The map spec of the texts of `args`; throws ESimError or TUsageError.
+TMapSpec MapSpecOf(const TMapArgs& args);
+
+// Writes `file`'s chart as a PNG file (written whole or not at all).
+void SaveMapChart(const TMapFile& file, const std::string& path);
+
+}  // namespace putt::cli

@@ -1,0 +1,121 @@
+// putt: the putting simulation without a window. Parses the command line and
+// hands over to the commands; exit status 0 on success, 2 for a bad option or
+// number, 1 for anything else that fails (a file, shards that do not fit).
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "cli/commands.h"
+#include "sim/float_errors.h"
+
+namespace {
+
+using namespace putt::cli;
+
+constexpr char kOutcomes[] =
+    "Outcomes:\n"
+    "  holed       at rest in the cup, or still in the cup below green level at the time limit\n"
+    "  lipped out  touched the rim or the cup wall, or went below green level, and came to rest\n"
+    "              outside the hole\n"
+    "  missed      never touched the hole and came to rest\n"
+    "  moving      outside the cup and not at rest at the time limit\n"
+    "  error       the simulation raised a floating-point error (the message says which)\n"
+    "At rest: the speed of the ball's centre and the surface speed of its horizontal spin\n"
+    "(ball radius x |(WX, WY)|) both below 0.0001 m/s at 10 checks in a row, one check every\n"
+    "1000 steps (1 ms of simulated time). Near rest the rolling resistance makes the velocity\n"
+    "flip sign by a few micrometres per second; that counts as rest.";
+
+// A one-line progress bar on standard error, redrawn in place.
+void ShowProgress(std::size_t done, std::size_t total) {
+    constexpr int kWidth = 40;  // characters
+    const int filled = total ? static_cast<int>(kWidth * done / total) : kWidth;
+    std::fprintf(stderr, "\r[%s%s] %3d%% %zu/%zu putts", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(),
+                 total ? static_cast<int>(100 * done / total) : 100, done, total);
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int Fail(const std::string& message, int status) {
+    std::cerr << "putt: error: " << message << '\n';
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Putts on the golf green simulation, without a window: one putt, or a capture map of\n"
+                 "which speeds and lines hole the putt.",
+                 "putt"};
+    app.require_subcommand(1);
+    app.footer(kOutcomes);
+
+    TRunArgs run;
+    CLI::App* run_cmd = app.add_subcommand(
+        "run", "One putt from the start position (0.06 m short of the hole's centre), run until the ball\n"
+               "is at rest or the time limit; prints the outcome and a summary.");
+    run_cmd->add_option("--speed", run.Speed, "initial speed along +x (m/s)")->capture_default_str();
+    run_cmd->add_option("--offset", run.Offset, "offset of the line on the y axis (m)")->capture_default_str();
+    run_cmd->add_option("--time-limit", run.TimeLimit, "simulated time at most (s)")->capture_default_str();
+    run_cmd->add_option("--csv", run.CsvPath, "write the course as CSV: step, Time and every state field");
+    run_cmd->add_option("--every", run.Every, "steps between CSV rows (the final state is always written)")
+        ->capture_default_str();
+    run_cmd->add_option("--png", run.PngPrefix,
+                        "write the top and side views of the final state as PREFIX-top.png, PREFIX-side.png");
+    run_cmd->add_option("--png-every", run.PngEvery,
+                        "also write the views every N steps as PREFIX-top-<step>.png, PREFIX-side-<step>.png");
+    run_cmd->footer(kOutcomes);
+
+    TMapArgs map;
+    map.Threads = std::max(1u, std::thread::hardware_concurrency());
+    CLI::App* map_cmd = app.add_subcommand(
+        "map", "A capture map: one putt per cell of a grid of speeds x offsets, in parallel; writes a CSV\n"
+               "row per cell (in grid order, the same bytes for any number of threads) and a chart.");
+    map_cmd->add_option("--speed-min", map.SpeedMin, "first speed (m/s)")->capture_default_str();
+    map_cmd->add_option("--speed-max", map.SpeedMax, "last speed (m/s)")->capture_default_str();
+    map_cmd->add_option("--speed-step", map.SpeedStep, "speed step (m/s)")->capture_default_str();
+    map_cmd->add_option("--offset-min", map.OffsetMin, "first offset on the y axis (m)")->capture_default_str();
+    map_cmd->add_option("--offset-max", map.OffsetMax, "last offset (m)")->capture_default_str();
+    map_cmd->add_option("--offset-step", map.OffsetStep, "offset step (m)")->capture_default_str();
+    map_cmd->add_option("--time-limit", map.TimeLimit, "simulated time per putt at most (s)")->capture_default_str();
+    map_cmd->add_option("--threads", map.Threads, "worker threads")->capture_default_str()->check(CLI::Range(1, 4096));
+    map_cmd->add_option("--shard", map.Shard,
+                        "compute only part K of N: the cells whose number (speed-major, from 0) modulo N is K-1")
+        ->capture_default_str();
+    map_cmd->add_option("-o,--output", map.CsvPath, "the CSV file (default: standard output)");
+    map_cmd->add_option("--png", map.PngPath, "the chart as a PNG file (whole maps only)");
+    map_cmd->footer(kOutcomes);
+
+    TMergeArgs merge;
+    CLI::App* merge_cmd = app.add_subcommand(
+        "merge", "Joins the CSV files of all N shards of one map (from map --shard K/N) into the whole\n"
+                 "map's CSV, the same bytes a single map run writes, and its chart.");
+    merge_cmd->add_option("shards", merge.Inputs, "the shards' CSV files, in any order")->required();
+    merge_cmd->add_option("-o,--output", merge.CsvPath, "the CSV file (default: standard output)");
+    merge_cmd->add_option("--png", merge.PngPath, "the chart as a PNG file");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
+        return Fail(e.what(), 2);
+    }
+
+    try {
+        if (*run_cmd) return RunCommand(run, std::cout);
+        if (*map_cmd) {
+            if (::isatty(STDERR_FILENO)) map.Progress = ShowProgress;
+            return MapCommand(map, std::cout);
+        }
+        return MergeCommand(merge, std::cout);
+    } catch (const putt::ESimError& e) {  // a number text that is not a number
+        return Fail(e.what(), 2);
+    } catch (const TUsageError& e) {
+        return Fail(e.what(), 2);
+    } catch (const std::exception& e) {
+        return Fail(e.what(), 1);
+    }
+}

@@ -1,0 +1,116 @@
+// A capture map: one putt per cell of a grid of speeds x offsets, computed in
+// parallel, written as CSV, and joined again from shards computed elsewhere.
+//
+// Cells are numbered speed-major: cell = speed_index * offset_count +
+// offset_index, and every file lists them in that order, so the same inputs
+// give the same bytes whatever the number of threads or machines.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/putt_run.h"
+
+namespace putt::cli {
+
+// A bad option value (the tool exits with status 2).
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A map file that cannot be read or shards that do not fit together.
+class TMapError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Values Min, Min + Step, ... up to Max (Max included when it lies on the
+// grid, up to rounding). Each value is simulated as the text of ValueText,
+// the value rounded to 12 significant digits, so that 0.5 + 3 * 0.05 is the
+// putt typed as "0.65".
+struct TAxis {
+    double Min = 0;   // m/s or m
+    double Max = 0;   // m/s or m
+    double Step = 1;  // m/s or m
+    std::size_t Count() const;
+    double Value(std::size_t i) const;
+    std::string ValueText(std::size_t i) const;
+};
+
+struct TMapSpec {
+    TAxis Speed;                           // m/s
+    TAxis Offset;                          // m
+    double TimeLimit = kDefaultTimeLimit;  // s, simulated, per putt
+    std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
+    std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
+    std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
+    // The first line of every map file: the options that give this grid.
+    std::string GridLine() const;
+};
+
+// Throws TUsageError for an empty or absurd grid or time limit.
+void ValidateMapSpec(const TMapSpec& spec);
+
+// The K-th of N interleaved parts of a map: the cells with cell % N == K - 1.
+struct TShard {
+    int Index = 1;  // K, 1..Count
+    int Count = 1;  // N
+    bool Contains(std::size_t cell) const { return cell % static_cast<std::size_t>(Count) == static_cast<std::size_t>(Index - 1); }
+    bool Whole() const { return Count == 1; }
+    std::string Text() const { return std::to_string(Index) + "/" + std::to_string(Count); }
+};
+
+// Parses "K/N"; throws TUsageError.
+TShard ParseShard(std::string_view text);
+
+struct TMapRow {
+    std::size_t Cell = 0;
+    TPuttResult Result;
+};
+
+// Called on the calling thread, about every `interval` and once at the end.
+using TProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Runs the cells of `shard` on `threads` worker threads, each on its own
+// (thread_local) ball; returns them in cell order.
+std::vector<TMapRow> ComputeMap(const TMapSpec& spec, const TShard& shard, unsigned threads,
+                                const TProgress& progress = {});
+
+// One map file, whole or a shard: its grid and its rows as text.
+struct TMapLine {
+    std::size_t Cell = 0;
+    TOutcome Outcome = TOutcome::Missed;
+    std::string Text;  // the whole CSV row, without the line end
+};
+
+struct TMapFile {
+    TMapSpec Spec;
+    TShard Shard;
+    std::vector<TMapLine> Lines;  // in cell order
+    // The outcome of every cell of the grid, nullopt where the file has none.
+    std::vector<std::optional<TOutcome>> Outcomes() const;
+};
+
+TMapFile MakeMapFile(const TMapSpec& spec, const TShard& shard, const std::vector<TMapRow>& rows);
+std::string FormatMapRow(const TMapSpec& spec, const TMapRow& row);
+
+// "# putt map ..." [, "# shard K/N"], the column names, the rows.
+void WriteMapCsv(std::ostream& out, const TMapFile& file);
+
+// Reads what WriteMapCsv wrote; throws TMapError naming `name` and the line.
+TMapFile ReadMapCsv(std::istream& in, const std::string& name);
+
+// Joins the shards of one map into the whole map. Throws TMapError if they
+// are of different grids, if a shard is missing or given twice, or if a cell
+// is missing or repeated. `names` name the files in messages.
+TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std::string>& names);
+
+}  // namespace putt::cli

@@ -1,0 +1,159 @@
+#include "cli/map_chart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cli/bitmap_font.h"
+#include "cli/number_format.h"
+
+namespace putt::cli {
+namespace {
+
+constexpr int kScale = 2;        // screen pixels per font pixel
+constexpr int kMargin = 16;      // px around everything
+constexpr int kTickLength = 6;   // px
+constexpr int kGap = 6;          // px between a tick and its label
+constexpr int kSwatch = 18;      // px, side of a legend swatch
+constexpr int kLegendRow = 28;   // px from one legend entry to the next
+constexpr TColor kInk{0, 0, 0};
+
+constexpr char kSpeedLabel[] = "speed (m/s)";
+constexpr char kOffsetLabel[] = "offset (m)";
+
+int TextH() { return TextHeight(kScale); }
+
+std::string Title(const TMapSpec& spec) {
+    return "Putt capture map, time limit " + FormatGeneral(spec.TimeLimit, 6) + " s";
+}
+
+// px from the start of an axis's first cell to value v: cells are `cell`
+// pixels wide and each value sits at the centre of its own cell.
+double AxisPosition(const TAxis& axis, double v, int cell) {
+    return ((v - axis.Min) / axis.Step + 0.5) * cell;
+}
+
+}  // namespace
+
+TColor OutcomeColor(TOutcome outcome) {
+    switch (outcome) {
+        case TOutcome::Holed: return {34, 139, 34};
+        case TOutcome::LippedOut: return {255, 160, 0};
+        case TOutcome::Missed: return {205, 205, 205};
+        case TOutcome::Moving: return {65, 105, 225};
+        case TOutcome::Error: return {200, 0, 60};
+    }
+    return kNoCellColor;
+}
+
+std::vector<double> NiceTicks(double lo, double hi) {
+    if (!(hi > lo)) return {lo};
+    const double raw = (hi - lo) / 5;  // the spacing five ticks would have
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double spacing = 10 * power;
+    for (double f : {1.0, 2.0, 5.0})
+        if (f * power >= raw) {
+            spacing = f * power;
+            break;
+        }
+    std::vector<double> ticks;
+    const double slack = spacing * 1e-9;  // a tick on the range's end stays in
+    for (double k = std::ceil((lo - slack) / spacing); k * spacing <= hi + slack; ++k)
+        ticks.push_back(k == 0 ? 0.0 : k * spacing);
+    return ticks;
+}
+
+std::string TickLabel(double value) {
+    const std::string text = FormatGeneral(value, 10);
+    return text == "-0" ? "0" : text;
+}
+
+TChartLayout MapChartLayout(const TMapSpec& spec) {
+    TChartLayout l;
+    const std::size_t ns = spec.Speed.Count(), no = spec.Offset.Count();
+    l.CellWidth = std::clamp(720 / static_cast<int>(std::max<std::size_t>(ns, 1)), 1, 48);
+    l.CellHeight = std::clamp(400 / static_cast<int>(std::max<std::size_t>(no, 1)), 1, 48);
+    l.SpeedTicks = NiceTicks(spec.Speed.Min, spec.Speed.Value(ns - 1));
+    l.OffsetTicks = NiceTicks(spec.Offset.Min, spec.Offset.Value(no - 1));
+
+    int label_width = TextWidth(kOffsetLabel, kScale) / 2;
+    for (double t : l.OffsetTicks) label_width = std::max(label_width, TextWidth(TickLabel(t), kScale));
+    l.PlotLeft = kMargin + label_width + kGap + kTickLength;
+    l.PlotTop = kMargin + TextH() + 18 + TextH() + 12;  // title, then the offset axis's label
+    const int plot_right = l.PlotLeft + static_cast<int>(ns) * l.CellWidth;
+    const int plot_bottom = l.PlotTop + static_cast<int>(no) * l.CellHeight;
+    l.LegendLeft = plot_right + 2 * kMargin;
+    l.LegendTop = l.PlotTop;
+
+    int legend_width = 0;
+    for (TOutcome o : kAllOutcomes) legend_width = std::max(legend_width, TextWidth(OutcomeName(o), kScale));
+    const int last_tick_half = TextWidth(TickLabel(l.SpeedTicks.back()), kScale) / 2;
+    l.Width = std::max({l.LegendLeft + kSwatch + 10 + legend_width + kMargin,
+                        2 * kMargin + TextWidth(Title(spec), kScale), plot_right + last_tick_half + kMargin});
+    const int legend_bottom = l.LegendTop + static_cast<int>(std::size(kAllOutcomes)) * kLegendRow;
+    l.Height = std::max(plot_bottom + kTickLength + kGap + TextH() + 12 + TextH() + kMargin,
+                        legend_bottom + kMargin);
+    return l;
+}
+
+TRect MapCellBox(const TChartLayout& l, const TMapSpec& spec, std::size_t speed_index, std::size_t offset_index) {
+    const int left = l.PlotLeft + static_cast<int>(speed_index) * l.CellWidth;
+    // Offsets grow upwards: the first offset is the bottom row of blocks.
+    const int rows_above = static_cast<int>(spec.Offset.Count() - 1 - offset_index);
+    const int top = l.PlotTop + rows_above * l.CellHeight;
+    return {left, top, left + l.CellWidth, top + l.CellHeight};
+}
+
+void DrawMapChart(TCanvas& canvas, const TMapSpec& spec, const std::vector<std::optional<TOutcome>>& outcomes) {
+    const TChartLayout l = MapChartLayout(spec);
+    const std::size_t ns = spec.Speed.Count(), no = spec.Offset.Count();
+    const int plot_right = l.PlotLeft + static_cast<int>(ns) * l.CellWidth;
+    const int plot_bottom = l.PlotTop + static_cast<int>(no) * l.CellHeight;
+
+    FillBox(canvas, 0, 0, l.Width, l.Height, {255, 255, 255});
+    DrawText(canvas, kMargin, kMargin, Title(spec), kInk, kScale);
+
+    for (std::size_t cell = 0; cell < spec.CellCount() && cell < outcomes.size(); ++cell) {
+        const TRect box = MapCellBox(l, spec, spec.SpeedIndex(cell), spec.OffsetIndex(cell));
+        const TColor color = outcomes[cell] ? OutcomeColor(*outcomes[cell]) : kNoCellColor;
+        FillBox(canvas, box.Left, box.Top, box.Right, box.Bottom, color);
+    }
+    // The frame, just outside the blocks.
+    FillBox(canvas, l.PlotLeft - 1, l.PlotTop - 1, plot_right + 1, l.PlotTop, kInk);
+    FillBox(canvas, l.PlotLeft - 1, plot_bottom, plot_right + 1, plot_bottom + 1, kInk);
+    FillBox(canvas, l.PlotLeft - 1, l.PlotTop - 1, l.PlotLeft, plot_bottom + 1, kInk);
+    FillBox(canvas, plot_right, l.PlotTop - 1, plot_right + 1, plot_bottom + 1, kInk);
+
+    // Speed ticks below the frame, labels centred under them, then the unit.
+    const int label_top = plot_bottom + 1 + kTickLength + kGap;
+    for (double t : l.SpeedTicks) {
+        const int x = l.PlotLeft + static_cast<int>(std::lround(AxisPosition(spec.Speed, t, l.CellWidth)));
+        FillBox(canvas, x, plot_bottom + 1, x + 1, plot_bottom + 1 + kTickLength, kInk);
+        const std::string label = TickLabel(t);
+        DrawText(canvas, x - TextWidth(label, kScale) / 2, label_top, label, kInk, kScale);
+    }
+    DrawText(canvas, (l.PlotLeft + plot_right - TextWidth(kSpeedLabel, kScale)) / 2, label_top + TextH() + 12,
+             kSpeedLabel, kInk, kScale);
+
+    // Offset ticks left of the frame, labels right-aligned, the unit on top.
+    for (double t : l.OffsetTicks) {
+        const int y = plot_bottom - static_cast<int>(std::lround(AxisPosition(spec.Offset, t, l.CellHeight)));
+        FillBox(canvas, l.PlotLeft - 1 - kTickLength, y, l.PlotLeft - 1, y + 1, kInk);
+        const std::string label = TickLabel(t);
+        DrawText(canvas, l.PlotLeft - 1 - kTickLength - kGap - TextWidth(label, kScale), y - TextH() / 2, label,
+                 kInk, kScale);
+    }
+    DrawText(canvas, std::max(kMargin, l.PlotLeft - TextWidth(kOffsetLabel, kScale) / 2),
+             l.PlotTop - 12 - TextH(), kOffsetLabel, kInk, kScale);
+
+    // Legend: a swatch with a black border and the outcome's name.
+    int y = l.LegendTop;
+    for (TOutcome o : kAllOutcomes) {
+        canvas.Pen.Color = kInk;
+        canvas.Brush.Color = OutcomeColor(o);
+        canvas.Rectangle(l.LegendLeft, y, l.LegendLeft + kSwatch, y + kSwatch);
+        DrawText(canvas, l.LegendLeft + kSwatch + 10, y + (kSwatch - TextH()) / 2, OutcomeName(o), kInk, kScale);
+        y += kLegendRow;
+    }
+}
+
+}  // namespace putt::cli

@@ -1,0 +1,89 @@
+#include "cli/putt_run.h"
+
+#include <cmath>
+
+#include "sim/float_errors.h"
+#include "sim/initial_position.h"
+#include "sim/step.h"
+
+namespace putt::cli {
+namespace {
+
+constexpr std::string_view kOutcomeNames[] = {"holed", "lipped out", "missed", "moving", "error"};
+
+bool LooksAtRest(const TBallState& b, const TSimParams& p) {
+    const double speed = std::sqrt(b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ);          // m/s
+    const double spin_speed = p.BallRadius * std::sqrt(b.WX * b.WX + b.WY * b.WY);    // m/s
+    return speed < kRestSpeed && spin_speed < kRestSpeed;
+}
+
+TOutcome Judge(const TPuttResult& r) {
+    if (InTheCup(r.Final)) return TOutcome::Holed;
+    if (!r.AtRest) return TOutcome::Moving;
+    const bool touched_hole = r.StepsTouching(skRim) > 0 || r.StepsTouching(skWall) > 0 || r.DeepestZ < 0;
+    return touched_hole ? TOutcome::LippedOut : TOutcome::Missed;
+}
+
+}  // namespace
+
+std::string_view OutcomeName(TOutcome outcome) { return kOutcomeNames[static_cast<int>(outcome)]; }
+
+std::optional<TOutcome> OutcomeFromName(std::string_view name) {
+    for (TOutcome o : kAllOutcomes)
+        if (OutcomeName(o) == name) return o;
+    return std::nullopt;
+}
+
+bool InTheCup(const TBallState& b) {
+    return b.Z < 0 && b.X * b.X + b.Y * b.Y < Params.HoleRadius * Params.HoleRadius;
+}
+
+std::int64_t StepsForTime(double seconds) { return std::llround(seconds / Params.Dt); }
+
+TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every) {
+    SetInitialPosition(setup.SpeedText, setup.OffsetText, '.');
+    TPuttResult r;
+    r.DeepestZ = Ball.Z;
+    if (every < 1) every = 1;
+    if (observer) observer(0);
+    std::int64_t next_observed = every;   // step
+    std::int64_t next_check = kRestCheckSteps;
+    int rest_checks = 0;
+    std::int64_t step = 0;
+    try {
+        while (step < setup.StepLimit) {
+            ++step;  // counted before it runs: a step that fails has still changed the ball
+            SimulationStep();
+            if (const unsigned touched = LastStepContacts) {
+                for (TSurfaceKind kind : kAllSurfaces)
+                    if (Touched(touched, kind)) ++r.ContactSteps[kind - 1];
+            }
+            if (Ball.Z < r.DeepestZ) {
+                r.DeepestZ = Ball.Z;
+                r.DeepestTime = Ball.Time;
+            }
+            if (step == next_observed) {
+                if (observer) observer(step);
+                next_observed += every;
+            }
+            if (step == next_check) {
+                next_check += kRestCheckSteps;
+                rest_checks = LooksAtRest(Ball, Params) ? rest_checks + 1 : 0;
+                if (rest_checks == kRestChecks) {
+                    r.AtRest = true;
+                    break;
+                }
+            }
+        }
+    } catch (const ESimError& e) {
+        r.Outcome = TOutcome::Error;
+        r.Message = e.what();
+    }
+    r.Steps = step;
+    r.Final = Ball;
+    if (observer && step % every != 0) observer(step);
+    if (r.Outcome != TOutcome::Error) r.Outcome = Judge(r);
+    return r;
+}
+
+}  // namespace putt::cli

@@ -1,0 +1,17 @@
+// Pictures of the ball as the window shows them: the top view and the side
+// view, painted by the window's own drawing code on off-screen rasters of the
+// window's sizes, saved as PNG files.
+#pragma once
+
+#include <string>
+
+namespace putt::cli {
+
+inline constexpr int kTopViewWidth = 433, kTopViewHeight = 185;    // px
+inline constexpr int kSideViewWidth = 745, kSideViewHeight = 353;  // px
+
+// Paints both views of this thread's ball and writes them to `top_path` and
+// `side_path`. Throws std::runtime_error if a file cannot be written.
+void SaveViews(const std::string& top_path, const std::string& side_path);
+
+}  // namespace putt::cli
