@@ -1,6 +1,7 @@
 // A small built-in bitmap font, so that charts can carry labels without any
-// font file or library: 5 x 7 glyphs for the digits, the letters, the blank
-// and . , - + / ( ) : = %, drawn pixel by pixel on any canvas.
+// font file or library: 5 x 7 glyphs, with two rows below for descenders,
+// for the digits, the letters, the blank and . , - + / ( ) : = % ?, drawn
+// pixel by pixel on any canvas.
 #pragma once
 
 #include <array>
@@ -11,7 +12,7 @@
 namespace putt::cli {
 
 inline constexpr int kGlyphWidth = 5;    // font pixels
-inline constexpr int kGlyphHeight = 7;   // font pixels
+inline constexpr int kGlyphHeight = 9;   // font pixels, base line after row 7, then descenders
 inline constexpr int kGlyphAdvance = 6;  // font pixels from one glyph to the next
 
 // The rows of the glyph for `c`, top first, '#' for ink and '.' for none; a
