@@ -91,6 +91,19 @@ void Smear(TImage* image) {
 
 const QColor kGreen(0, 128, 0), kBlack(0, 0, 0), kWhite(255, 255, 255), kRed(255, 0, 0);
 
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+};
+
 QString InvalidText(const char* text) { return QStringLiteral("'%1' is not a valid floating point value").arg(QLatin1String(text)); }
 
 }  // namespace
@@ -185,6 +198,32 @@ private slots:
                 if (shown.pixel(x, y) != qRgb(c.R, c.G, c.B))
                     QFAIL(qPrintable(QStringLiteral("pixel %1, %2 differs").arg(x).arg(y)));
             }
+    }
+
+    // Every command that draws also puts the new pictures on screen.
+    void commandsRepaintTheImages_data() {
+        QTest::addColumn<int>("command");  // 1 to 4: Button1 to Button3, a tick
+        QTest::addRow("Draw") << 1;
+        QTest::addRow("One step") << 2;
+        QTest::addRow("Initial position") << 3;
+        QTest::addRow("timer tick") << 4;
+    }
+    void commandsRepaintTheImages() {
+        QFETCH(int, command);
+        auto form = MakeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        auto* top = new TPaintCounter(form->Image1);
+        auto* side = new TPaintCounter(form->Image2);
+        QTest::qWait(50);
+        QCOMPARE(top->Count, 0);  // nothing repaints on its own
+        QPushButton* const buttons[] = {form->Button1, form->Button2, form->Button3};
+        if (command <= 3)
+            QTest::mouseClick(buttons[command - 1], Qt::LeftButton);
+        else
+            form->Timer1Timer();
+        QTRY_VERIFY(top->Count > 0 && side->Count > 0);
     }
 
     void controls_data() {
