@@ -95,9 +95,10 @@ std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
     const double VN0 = VN;
 
     // An infinite or undefined approach speed would keep the loop below
-    // running for ever; it can only come from an earlier fault.
+    // running for ever; it can only come from an earlier fault, which is
+    // reported first if its flag is still up.
     if (!std::isfinite(VN0)) [[unlikely]]
-        RaiseFloatError(FE_INVALID);
+        RaiseFloatError(std::fetestexcept(kFloatErrorFlags) | FE_INVALID);
 
     // Constants of this call, each rounded exactly as inside the formulas.
     const ext Mass = p.BallMass;

@@ -1,7 +1,6 @@
 #include "sim/float_errors.h"
 
 #include <cmath>
-#include <limits>
 
 namespace putt {
 
@@ -13,10 +12,7 @@ void RaiseFloatError(int flags) {
 }
 
 double StoreDouble(long double value) {
-    // DBL_MAX plus half an ulp of it (2^970) is a tie that rounds to the even
-    // neighbour, infinity, so it overflows as well.
-    constexpr long double kLimit = static_cast<long double>(std::numeric_limits<double>::max()) + 0x1p970L;
-    if (std::fabs(value) >= kLimit) RaiseFloatError(FE_OVERFLOW);
+    if (std::fabs(value) >= kDoubleOverflowBound) RaiseFloatError(FE_OVERFLOW);
     return static_cast<double>(value);
 }
 

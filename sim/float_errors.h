@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cfenv>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,12 @@ inline void CheckFloatErrors() {
     if (const int raised = std::fetestexcept(kFloatErrorFlags)) [[unlikely]]
         RaiseFloatError(raised);
 }
+
+// The smallest extended magnitude that no longer rounds to a finite double:
+// DBL_MAX plus half an ulp of it (2^970), a tie that goes to the even
+// neighbour, infinity.
+inline constexpr long double kDoubleOverflowBound =
+    static_cast<long double>(std::numeric_limits<double>::max()) + 0x1p970L;
 
 // Rounds an extended value to the double it is stored as, raising the
 // overflow error (before anything is stored) where it exceeds the double

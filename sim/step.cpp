@@ -10,7 +10,6 @@
 #include "sim/step.h"
 
 #include <cmath>
-#include <limits>
 
 #include "sim/contact.h"
 #include "sim/float_errors.h"
@@ -100,7 +99,7 @@ void ClampToWall(double R2) {
     if (!(R2 > Reach * Reach && b.Z <= 0)) return;
     // Y/X has no value at X = 0 and no finite double value next to it: there
     // the ray through the centre is the y axis itself.
-    if (b.X == 0 || std::fabs(static_cast<ext>(b.Y) / b.X) > std::numeric_limits<double>::max()) {
+    if (b.X == 0 || std::fabs(static_cast<ext>(b.Y) / b.X) >= kDoubleOverflowBound) {
         b.X = 0;
         b.Y = b.Y < 0 ? -Reach : Reach;
         return;
