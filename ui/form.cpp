@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QWindow>
@@ -45,11 +46,15 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int lef
 }
 
 // Sans-serif, 11 pixels high. The family the layout was made with is taken
-// where it exists; elsewhere the style hint picks the system's sans-serif.
+// where it exists; elsewhere the style hint picks the system's sans-serif,
+// narrowed to 80 %. DejaVu Sans, the usual replacement, runs a fifth wider at
+// this height, which would push "Other parameters are from the presentation"
+// into the top view; narrowed, it takes the 201 px the layout gives it.
 QFont WindowFont() {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
+    if (QFontInfo(font).family() != font.family()) font.setStretch(80);
     return font;
 }
 

@@ -272,6 +272,25 @@ private slots:
         QCOMPARE(control->geometry(), before);
     }
 
+    // The replacement font must not push a text into its neighbour.
+    void textsFitBesideTheirNeighbours_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("neighbour");
+        QTest::addRow("Label3 left of the top view") << "Label3" << "Image1";
+        QTest::addRow("Label1 left of the top view") << "Label1" << "Image1";
+        QTest::addRow("StaticText1 left of Edit1") << "StaticText1" << "Edit1";
+        QTest::addRow("StaticText2 left of Edit2") << "StaticText2" << "Edit2";
+        QTest::addRow("Label4 above the bottom edge") << "Label4" << "";
+    }
+    void textsFitBesideTheirNeighbours() {
+        QFETCH(QString, text);
+        QFETCH(QString, neighbour);
+        auto form = MakeForm();
+        const QRect box = form->findChild<QWidget*>(text)->geometry();
+        QVERIFY(form->rect().contains(box));
+        if (!neighbour.isEmpty()) QVERIFY(!box.intersects(form->findChild<QWidget*>(neighbour)->geometry()));
+    }
+
     void window() {
         auto form = MakeForm();
         form->show();
