@@ -1,0 +1,256 @@
+// The capture map: its grid, its cells (each the very putt `run` gives),
+// identical bytes for any number of threads, and shards that merge back into
+// the whole map or are refused with a clear reason.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/map.h"
+#include "outcome_printer.h"
+
+namespace putt::cli {
+namespace {
+
+// A small map that runs in a fraction of a second: 3 speeds x 3 offsets,
+// 0.3 s of simulated time per putt.
+TMapSpec SmallSpec() {
+    TMapSpec spec;
+    spec.Speed = {0.6, 1.8, 0.6};
+    spec.Offset = {-0.02, 0.06, 0.04};
+    spec.TimeLimit = 0.3;
+    return spec;
+}
+
+std::string MapCsv(const TMapSpec& spec, const TShard& shard, unsigned threads) {
+    std::ostringstream out;
+    WriteMapCsv(out, MakeMapFile(spec, shard, ComputeMap(spec, shard, threads)));
+    return out.str();
+}
+
+TMapFile Read(const std::string& csv, const std::string& name = "map.csv") {
+    std::istringstream in(csv);
+    return ReadMapCsv(in, name);
+}
+
+struct TAxisCase {
+    const char* Name;
+    TAxis Axis;
+    std::vector<std::string> Texts;
+};
+
+class AxisTest : public testing::TestWithParam<TAxisCase> {};
+
+TEST_P(AxisTest, ValuesAsTyped) {
+    const TAxisCase& c = GetParam();
+    ASSERT_EQ(c.Axis.Count(), c.Texts.size());
+    for (std::size_t i = 0; i < c.Texts.size(); ++i) EXPECT_EQ(c.Axis.ValueText(i), c.Texts[i]) << i;
+}
+
+const TAxisCase kAxisCases[] = {
+    // (2.5 - 0.5) / 0.05 is 39.99999999999999 in doubles: 2.5 is still on the grid.
+    {"SpeedsIncludeTheEnd", {0.5, 0.7, 0.05}, {"0.5", "0.55", "0.6", "0.65", "0.7"}},
+    {"OffsetsThroughZero", {-0.06, 0.06, 0.03}, {"-0.06", "-0.03", "0", "0.03", "0.06"}},
+    {"EndNotOnTheGrid", {1, 2, 0.4}, {"1", "1.4", "1.8"}},
+    {"SingleValue", {1.95, 1.95, 0.1}, {"1.95"}},
+    {"TenthsAddUp", {0, 0.3, 0.1}, {"0", "0.1", "0.2", "0.3"}},
+};
+INSTANTIATE_TEST_SUITE_P(Map, AxisTest, testing::ValuesIn(kAxisCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Map, AxisCountFromRange) {
+    EXPECT_EQ((TAxis{0.5, 2.5, 0.05}).Count(), 41u);
+    EXPECT_EQ((TAxis{-0.06, 0.06, 0.005}).Count(), 25u);
+}
+
+TEST(Map, ValidateRefusesEmptyOrEndlessGrids) {
+    const auto with = [](auto change) {
+        TMapSpec s = SmallSpec();
+        change(s);
+        return s;
+    };
+    EXPECT_NO_THROW(ValidateMapSpec(SmallSpec()));
+    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.Speed.Step = 0; })), TUsageError);
+    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.Offset.Step = -0.01; })), TUsageError);
+    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.Speed.Max = 0.1; })), TUsageError);
+    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.Speed.Step = 1e-9; })), TUsageError);
+    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.TimeLimit = 0; })), TUsageError);
+}
+
+struct TShardCase {
+    const char* Text;
+    bool Valid;
+    int Index, Count;
+};
+
+TEST(Map, ParseShard) {
+    const TShardCase cases[] = {{"1/1", true, 1, 1}, {"3/4", true, 3, 4},  {"4/4", true, 4, 4},
+                                {"0/4", false, 0, 0}, {"5/4", false, 0, 0}, {"1/0", false, 0, 0},
+                                {"1", false, 0, 0},   {"a/b", false, 0, 0}, {"1/2x", false, 0, 0},
+                                {"-1/2", false, 0, 0}};
+    for (const TShardCase& c : cases) {
+        if (c.Valid) {
+            const TShard s = ParseShard(c.Text);
+            EXPECT_EQ(s.Index, c.Index) << c.Text;
+            EXPECT_EQ(s.Count, c.Count) << c.Text;
+        } else {
+            EXPECT_THROW(ParseShard(c.Text), TUsageError) << c.Text;
+        }
+    }
+}
+
+TEST(Map, ShardsPartitionTheCells) {
+    for (int n = 1; n <= 4; ++n)
+        for (std::size_t cell = 0; cell < 20; ++cell) {
+            int owners = 0;
+            for (int k = 1; k <= n; ++k) owners += TShard{k, n}.Contains(cell);
+            EXPECT_EQ(owners, 1) << cell << " of " << n;
+        }
+}
+
+TEST(Map, EachCellIsThePuttOfItsSpeedAndOffset) {
+    const TMapSpec spec = SmallSpec();
+    const std::vector<TMapRow> rows = ComputeMap(spec, TShard{}, 2);
+    ASSERT_EQ(rows.size(), 9u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].Cell, i);
+        const std::size_t si = i / 3, oi = i % 3;  // speed-major
+        const TPuttResult alone =
+            RunPutt({spec.Speed.ValueText(si), spec.Offset.ValueText(oi), StepsForTime(spec.TimeLimit)});
+        EXPECT_EQ(rows[i].Result.Outcome, alone.Outcome) << i;
+        EXPECT_EQ(rows[i].Result.Final.X, alone.Final.X) << i;
+        EXPECT_EQ(rows[i].Result.Final.Y, alone.Final.Y) << i;
+        EXPECT_EQ(rows[i].Result.ContactSteps, alone.ContactSteps) << i;
+    }
+    // Offsets beyond the hole's radius (0.06 m) never touch the hole, and
+    // 0.3 s is too short for any of these speeds to come to rest.
+    for (std::size_t si = 0; si < 3; ++si) {
+        const TPuttResult& r = rows[si * 3 + 2].Result;
+        EXPECT_EQ(r.Outcome, TOutcome::Moving) << si;
+        EXPECT_EQ(r.StepsTouching(skBottom) + r.StepsTouching(skWall) + r.StepsTouching(skRim), 0) << si;
+    }
+}
+
+TEST(Map, SameBytesWithOneOrTwoThreads) {
+    const std::string one = MapCsv(SmallSpec(), TShard{}, 1);
+    EXPECT_EQ(one, MapCsv(SmallSpec(), TShard{}, 2));
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 2 + 9);  // grid line, column names, cells
+}
+
+TEST(Map, CsvReadsBack) {
+    const std::string csv = MapCsv(SmallSpec(), TShard{}, 2);
+    const TMapFile file = Read(csv);
+    EXPECT_EQ(file.Spec.GridLine(), SmallSpec().GridLine());
+    EXPECT_TRUE(file.Shard.Whole());
+    ASSERT_EQ(file.Lines.size(), 9u);
+    std::ostringstream again;
+    WriteMapCsv(again, file);
+    EXPECT_EQ(again.str(), csv);
+}
+
+TEST(Map, ShardsMergedEqualTheWholeMap) {
+    const TMapSpec spec = SmallSpec();
+    const std::string whole = MapCsv(spec, TShard{}, 2);
+    std::vector<TMapFile> shards;
+    // In any order: the merge sorts by shard and cell.
+    for (int k : {2, 3, 1}) shards.push_back(Read(MapCsv(spec, TShard{k, 3}, 1)));
+    std::ostringstream merged;
+    WriteMapCsv(merged, MergeShards(shards, {"b.csv", "c.csv", "a.csv"}));
+    EXPECT_EQ(merged.str(), whole);
+}
+
+// Shards of the small map as text, to be spoilt by the cases below.
+struct TShardTexts {
+    std::string A, B;  // shards 1/2 and 2/2
+};
+
+const TShardTexts& SmallShards() {
+    static const TShardTexts texts{MapCsv(SmallSpec(), TShard{1, 2}, 1), MapCsv(SmallSpec(), TShard{2, 2}, 1)};
+    return texts;
+}
+
+std::string WithoutLine(const std::string& text, const std::string& starting) {
+    std::istringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line))
+        if (line.rfind(starting, 0) != 0) out += line + "\n";
+    return out;
+}
+
+// The row of `cell` with its outcome (the fourth field) replaced by `outcome`.
+std::string WithOutcome(const std::string& text, std::size_t cell, const std::string& outcome) {
+    const std::size_t row = text.find("\n" + std::to_string(cell) + ",") + 1;
+    std::size_t at = row;
+    for (int comma = 0; comma < 3; ++comma) at = text.find(',', at) + 1;
+    return std::string(text).replace(at, text.find(',', at) - at, outcome);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+struct TBadMerge {
+    const char* Name;
+    std::vector<std::string> (*Files)();
+    const char* Message;  // a part of the error's text
+};
+
+class BadMergeTest : public testing::TestWithParam<TBadMerge> {};
+
+TEST_P(BadMergeTest, IsRefusedWithAReason) {
+    const std::vector<std::string> texts = GetParam().Files();
+    std::vector<TMapFile> files;
+    std::vector<std::string> names;
+    try {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            names.push_back("s" + std::to_string(i + 1) + ".csv");
+            files.push_back(Read(texts[i], names.back()));
+        }
+        MergeShards(files, names);
+        ADD_FAILURE() << "merged";
+    } catch (const TMapError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().Message), std::string::npos) << e.what();
+    }
+}
+
+const TBadMerge kBadMerges[] = {
+    {"MissingShard", [] { return std::vector{SmallShards().A}; }, "shard 2/2 is missing"},
+    {"ShardTwice", [] { return std::vector{SmallShards().A, SmallShards().B, SmallShards().A}; },
+     "shard 1/2 is given twice: 's1.csv' and 's3.csv'"},
+    {"OtherGrid",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "--time-limit 0.3", "--time-limit 0.4")};
+     },
+     "'s2.csv' is of another grid than 's1.csv'"},
+    {"OtherShardCount",
+     [] { return std::vector{SmallShards().A, MapCsv(SmallSpec(), TShard{2, 3}, 1)}; },
+     "'s2.csv' is shard 2/3, 's1.csv' is shard 1/2"},
+    {"MissingCell", [] { return std::vector{SmallShards().A, WithoutLine(SmallShards().B, "3,")}; },
+     "cell 3 (speed 1.2 m/s, offset -0.02 m) is missing from 's2.csv'"},
+    {"CellOfAnotherShard",
+     [] { return std::vector{SmallShards().A, Replaced(SmallShards().B, "\n1,0.6,0.02,", "\n2,0.6,0.02,")}; },
+     "s2.csv: line 4: speed and offset do not match cell 2"},
+    {"WrongShardCell",
+     [] { return std::vector{Replaced(SmallShards().A, "\n0,0.6,-0.02,", "\n1,0.6,0.02,"), SmallShards().B}; },
+     "s1.csv: line 4: cell 1 does not belong to shard 1/2"},
+    {"RepeatedCell",
+     [] {
+         const std::string b = SmallShards().B;
+         const std::size_t at = b.find("\n1,") + 1;
+         const std::string row = b.substr(at, b.find('\n', at) + 1 - at);
+         return std::vector{SmallShards().A, b + row};
+     },
+     "s2.csv: line 8: cell 1 appears twice"},
+    {"NotAMap", [] { return std::vector{std::string("speed,offset\n1,2\n")}; }, "not a putt map file"},
+    {"UnknownOutcome",
+     [] { return std::vector{SmallShards().A, WithOutcome(SmallShards().B, 5, "dropped")}; },
+     "unknown outcome 'dropped'"},
+};
+INSTANTIATE_TEST_SUITE_P(Map, BadMergeTest, testing::ValuesIn(kBadMerges),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace putt::cli
