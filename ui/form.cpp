@@ -1,6 +1,7 @@
 #include "ui/form.h"
 
 #include <exception>
+#include <utility>
 
 #include <QApplication>
 #include <QFont>
