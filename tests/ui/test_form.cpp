@@ -213,7 +213,7 @@ private slots:
         auto form = MakeForm();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QCoreApplication::processEvents();
+        QTest::qWait(50);  // the first paint of the window is over
         auto* top = new TPaintCounter(form->Image1);
         auto* side = new TPaintCounter(form->Image2);
         QTest::qWait(50);
