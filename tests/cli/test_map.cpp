@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct TAxisCase {
     const char* Name;
     TAxis Axis;
     std::vector<std::string> Texts;
+    friend void PrintTo(const TAxisCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class AxisTest : public testing::TestWithParam<TAxisCase> {};
@@ -195,6 +197,7 @@ struct TBadMerge {
     const char* Name;
     std::vector<std::string> (*Files)();
     const char* Message;  // a part of the error's text
+    friend void PrintTo(const TBadMerge& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BadMergeTest : public testing::TestWithParam<TBadMerge> {};

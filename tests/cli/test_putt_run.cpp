@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <ostream>
 #include <string>
 
 #include "cli/course_csv.h"
@@ -32,6 +33,7 @@ struct TOutcomeCase {
     const char* Offset;  // m
     double Limit;        // s
     TOutcome Expected;
+    friend void PrintTo(const TOutcomeCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class OutcomeTest : public testing::TestWithParam<TOutcomeCase> {};

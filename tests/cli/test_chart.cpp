@@ -1,0 +1,165 @@
+// The map's chart: every cell in its outcome's colour at its place, a legend
+// with every colour, labels in a font that has every character they use, and
+// nothing drawn outside the picture's size.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/bitmap_font.h"
+#include "cli/map_chart.h"
+#include "views/raster_canvas.h"
+
+namespace putt::cli {
+namespace {
+
+constexpr TColor kWhite{255, 255, 255};
+
+TEST(BitmapFont, GlyphsAreWellFormedAndDistinct) {
+    std::set<std::string> seen;
+    const std::string chars =
+        " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-+/():=%?";
+    for (char c : chars) {
+        ASSERT_TRUE(HasGlyph(c)) << c;
+        std::string bits;
+        for (std::string_view row : GlyphOf(c)) {
+            ASSERT_EQ(row.size(), static_cast<std::size_t>(kGlyphWidth)) << c;
+            ASSERT_EQ(row.find_first_not_of(".#"), std::string_view::npos) << c;
+            bits += row;
+        }
+        EXPECT_TRUE(seen.insert(bits).second) << "'" << c << "' looks like another character";
+    }
+    EXPECT_FALSE(HasGlyph('~'));
+    EXPECT_EQ(GlyphOf('~'), GlyphOf('?'));
+}
+
+// Counts the pixels of `canvas` that are not white, inside a box.
+int Ink(const TRasterCanvas& canvas, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x) n += canvas.Pixel(x, y) != kWhite;
+    return n;
+}
+
+TEST(BitmapFont, TextStaysInItsBoxAndScalesByArea) {
+    const std::string text = "speed (m/s) -0.05";
+    const int x = 7, y = 5;
+    for (int scale : {1, 3}) {
+        TRasterCanvas canvas(400, 60);
+        DrawText(canvas, x, y, text, {0, 0, 0}, scale);
+        const int w = TextWidth(text, scale), h = TextHeight(scale);
+        EXPECT_EQ(w, (static_cast<int>(text.size()) * 6 - 1) * scale);
+        EXPECT_EQ(Ink(canvas, 0, 0, 400, 60), Ink(canvas, x, y, x + w, y + h)) << scale;
+    }
+    TRasterCanvas one(200, 20), three(600, 60);
+    DrawText(one, 0, 0, text, {0, 0, 0}, 1);
+    DrawText(three, 0, 0, text, {0, 0, 0}, 3);
+    EXPECT_GT(Ink(one, 0, 0, 200, 20), 0);
+    EXPECT_EQ(Ink(three, 0, 0, 600, 60), 9 * Ink(one, 0, 0, 200, 20));
+}
+
+struct TTickCase {
+    const char* Name;
+    double Lo, Hi;
+    std::vector<std::string> Labels;
+};
+
+TEST(MapChart, NiceTicks) {
+    const TTickCase cases[] = {
+        {"Speeds", 0.5, 2.5, {"0.5", "1", "1.5", "2", "2.5"}},
+        {"Offsets", -0.06, 0.06, {"-0.05", "0", "0.05"}},
+        {"Wide", 0, 10, {"0", "2", "4", "6", "8", "10"}},
+        {"Narrow", 1.9, 2.02, {"1.9", "1.95", "2"}},
+        {"OneValue", 1.95, 1.95, {"1.95"}},
+    };
+    for (const TTickCase& c : cases) {
+        std::vector<std::string> labels;
+        for (double t : NiceTicks(c.Lo, c.Hi)) labels.push_back(TickLabel(t));
+        EXPECT_EQ(labels, c.Labels) << c.Name;
+    }
+}
+
+TMapSpec ChartSpec() {
+    TMapSpec spec;
+    spec.Speed = {0.5, 2.0, 0.5};      // 4 speeds
+    spec.Offset = {-0.05, 0.05, 0.05};  // 3 offsets
+    spec.TimeLimit = 5;
+    return spec;
+}
+
+// Every outcome and one missing cell, in a pattern no symmetry would hide.
+std::vector<std::optional<TOutcome>> Pattern(const TMapSpec& spec) {
+    std::vector<std::optional<TOutcome>> outcomes(spec.CellCount());
+    for (std::size_t cell = 0; cell + 1 < outcomes.size(); ++cell) outcomes[cell] = kAllOutcomes[(cell * 3) % 5];
+    return outcomes;
+}
+
+TEST(MapChart, EachCellHasItsOutcomesColourAtItsPlace) {
+    const TMapSpec spec = ChartSpec();
+    const TChartLayout layout = MapChartLayout(spec);
+    TRasterCanvas canvas(layout.Width, layout.Height);
+    const auto outcomes = Pattern(spec);
+    DrawMapChart(canvas, spec, outcomes);
+    for (std::size_t cell = 0; cell < spec.CellCount(); ++cell) {
+        const std::size_t si = cell / 3, oi = cell % 3;
+        const TRect box = MapCellBox(layout, spec, si, oi);
+        const TColor expected = outcomes[cell] ? OutcomeColor(*outcomes[cell]) : kNoCellColor;
+        for (int x : {box.Left, (box.Left + box.Right) / 2, box.Right - 1})
+            for (int y : {box.Top, (box.Top + box.Bottom) / 2, box.Bottom - 1})
+                EXPECT_EQ(canvas.Pixel(x, y), expected) << cell << " at " << x << "," << y;
+    }
+    // Speed grows to the right, offset upwards.
+    EXPECT_LT(MapCellBox(layout, spec, 0, 0).Left, MapCellBox(layout, spec, 1, 0).Left);
+    EXPECT_GT(MapCellBox(layout, spec, 0, 0).Top, MapCellBox(layout, spec, 0, 1).Top);
+}
+
+TEST(MapChart, LegendShowsEveryOutcomesColour) {
+    const TMapSpec spec = ChartSpec();
+    const TChartLayout layout = MapChartLayout(spec);
+    TRasterCanvas canvas(layout.Width, layout.Height);
+    DrawMapChart(canvas, spec, std::vector<std::optional<TOutcome>>(spec.CellCount()));  // no cells at all
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 0; y < layout.Height; ++y)
+        for (int x = layout.LegendLeft; x < layout.Width; ++x) {
+            const TColor c = canvas.Pixel(x, y);
+            colours.insert({c.R, c.G, c.B});
+        }
+    for (TOutcome o : kAllOutcomes) {
+        const TColor c = OutcomeColor(o);
+        EXPECT_TRUE(colours.count({c.R, c.G, c.B})) << OutcomeName(o);
+    }
+}
+
+TEST(MapChart, EverythingIsDrawnWithinTheLayoutsSize) {
+    for (const TMapSpec& spec : {ChartSpec(), TMapSpec{{0.5, 2.5, 0.05}, {-0.06, 0.06, 0.005}, 5},
+                                 TMapSpec{{1.95, 1.95, 1}, {-0.123456, -0.123456, 1}, 0.25}}) {
+        const TChartLayout layout = MapChartLayout(spec);
+        constexpr int kExtra = 40;  // px of canvas beyond the layout, to stay white
+        TRasterCanvas canvas(layout.Width + kExtra, layout.Height + kExtra);
+        DrawMapChart(canvas, spec, Pattern(spec));
+        EXPECT_EQ(Ink(canvas, layout.Width, 0, layout.Width + kExtra, layout.Height + kExtra), 0);
+        EXPECT_EQ(Ink(canvas, 0, layout.Height, layout.Width + kExtra, layout.Height + kExtra), 0);
+        // Every character of every label has a glyph of its own.
+        for (double t : layout.SpeedTicks)
+            for (char c : TickLabel(t)) EXPECT_TRUE(HasGlyph(c)) << c;
+        for (double t : layout.OffsetTicks)
+            for (char c : TickLabel(t)) EXPECT_TRUE(HasGlyph(c)) << c;
+    }
+}
+
+TEST(MapChart, AxesCarryTicksAndLabels) {
+    const TMapSpec spec = ChartSpec();
+    const TChartLayout layout = MapChartLayout(spec);
+    TRasterCanvas canvas(layout.Width, layout.Height);
+    DrawMapChart(canvas, spec, Pattern(spec));
+    const TRect first = MapCellBox(layout, spec, 0, 0);
+    const TRect last = MapCellBox(layout, spec, 3, 2);
+    // Below the plot: ticks, their numbers and "speed (m/s)"; left of it: the offsets.
+    EXPECT_GT(Ink(canvas, first.Left, first.Bottom + 1, last.Right, layout.Height), 200);
+    EXPECT_GT(Ink(canvas, 0, last.Top, first.Left - 1, first.Bottom), 100);
+    EXPECT_EQ(layout.SpeedTicks.size(), 4u);  // 0.5, 1, 1.5, 2
+}
+
+}  // namespace
+}  // namespace putt::cli

@@ -1,0 +1,165 @@
+// The real `putt` program, as a user or a batch script meets it: exit
+// statuses, one-line errors with the window's message for a bad number, no
+// output file after a failure, and files that are the same bytes every time.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <ostream>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace putt::cli {
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct TProgramRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+// Runs `putt <args>` in `dir` (args as shell words), without a terminal.
+TProgramRun Putt(const TTempDir& dir, const std::string& args) {
+    const std::string command = "cd '" + dir.Path().string() + "' && '" PUTT_EXE "' " + args +
+                                " > .stdout 2> .stderr < /dev/null";
+    const int raw = std::system(command.c_str());
+    TProgramRun run;
+    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.Out = Contents(dir / ".stdout");
+    run.Err = Contents(dir / ".stderr");
+    std::filesystem::remove(dir / ".stdout");
+    std::filesystem::remove(dir / ".stderr");
+    return run;
+}
+
+struct TBadCall {
+    const char* Name;
+    const char* Args;
+    const char* Message;  // the whole first line of standard error
+    friend void PrintTo(const TBadCall& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BadCallTest : public testing::TestWithParam<TBadCall> {};
+
+TEST_P(BadCallTest, ExitsWithStatus2AndOneLineAndWritesNothing) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, GetParam().Args);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, std::string("putt: error: ") + GetParam().Message + "\n");
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(dir.Files().empty()) << "left " << dir.Files().front();
+}
+
+const TBadCall kBadCalls[] = {
+    {"SpeedNotANumber", "run --speed abc --csv c.csv --png v", "'abc' is not a valid floating point value"},
+    {"OffsetWithComma", "run --offset 1,5 --csv c.csv", "'1,5' is not a valid floating point value"},
+    {"EmptySpeed", "run --speed '' --csv c.csv", "'' is not a valid floating point value"},
+    {"TimeLimitNotANumber", "run --time-limit 5s --csv c.csv", "'5s' is not a valid floating point value"},
+    {"TimeLimitNegative", "run --time-limit -1 --csv c.csv", "--time-limit must be above 0 and at most 3600 s"},
+    {"EveryZero", "run --every 0 --csv c.csv", "--every must be at least 1"},
+    {"UnknownOption", "run --bogus", "The following argument was not expected: --bogus"},
+    {"NoCommand", "", "A subcommand is required"},
+    {"MapSpeedNotANumber", "map --speed-min x -o m.csv", "'x' is not a valid floating point value"},
+    {"MapZeroStep", "map --speed-step 0 -o m.csv --png m.png", "--speed-step must be positive"},
+    {"MapBadShard", "map --shard 3/2 -o m.csv", "--shard must be K/N with 1 <= K <= N, not '3/2'"},
+    {"MapShardChart", "map --shard 1/2 -o m.csv --png m.png",
+     "--png needs the whole map: draw the chart when merging the shards"},
+    {"MergeNothing", "merge -o m.csv", "shards is required"},
+};
+INSTANTIATE_TEST_SUITE_P(PuttProgram, BadCallTest, testing::ValuesIn(kBadCalls),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PuttProgram, ZeroThreadsIsABadOption) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, "map --threads 0 -o m.csv");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err.rfind("putt: error: --threads", 0), 0u) << r.Err;
+    EXPECT_TRUE(dir.Files().empty());
+}
+
+TEST(PuttProgram, HelpForTheToolAndEachCommand) {
+    TTempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"--help", "run"}, {"run --help", "--time-limit"}, {"map --help", "--shard"}, {"merge --help", "shards"}};
+    for (const auto& [args, word] : cases) {
+        const TProgramRun r = Putt(dir, args);
+        EXPECT_EQ(r.Status, 0) << args;
+        EXPECT_NE(r.Out.find(word), std::string::npos) << args;
+        if (std::string(args) != "merge --help") {
+            EXPECT_NE(r.Out.find("At rest:"), std::string::npos) << args;
+        }
+    }
+}
+
+TEST(PuttProgram, RunPrintsTheOutcomeFirst) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, "run --speed 0.7 --time-limit 3");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "outcome: holed");
+    EXPECT_NE(r.Out.find("steps touching: green "), std::string::npos);
+    EXPECT_EQ(r.Err, "");
+}
+
+TEST(PuttProgram, RunWritesTheSameCourseTwiceAndTheViews) {
+    TTempDir dir;
+    const char* args = "run --speed 1.5 --offset 0.02 --time-limit 0.25 --every 10000 --csv c1.csv --png v";
+    ASSERT_EQ(Putt(dir, args).Status, 0);
+    ASSERT_EQ(Putt(dir, "run --speed 1.5 --offset 0.02 --time-limit 0.25 --every 10000 --csv c2.csv").Status, 0);
+    const std::string course = Contents(dir / "c1.csv");
+    EXPECT_EQ(course, Contents(dir / "c2.csv"));
+    // Header, steps 0, 10000, ..., 250000.
+    EXPECT_EQ(std::count(course.begin(), course.end(), '\n'), 1 + 26);
+    EXPECT_EQ(course.rfind("step,Time,X,Y,Z,VX,VY,VZ,WX,WY,WZ,PhiX,PhiY,PhiZ,contacts\n0,0,-0.06,0.02,", 0), 0u);
+    for (const char* png : {"v-top.png", "v-side.png"})
+        EXPECT_EQ(Contents(dir / png).substr(1, 3), "PNG") << png;
+}
+
+TEST(PuttProgram, FailureAfterTheRunLeavesNoHalfWrittenCourse) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, "run --time-limit 0.01 --csv c.csv --png no-such-dir/v");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err.rfind("putt: error: ", 0), 0u);
+    EXPECT_TRUE(dir.Files().empty()) << dir.Files().front();
+}
+
+// A tiny map: 2 speeds x 2 offsets, 0.2 s per putt.
+constexpr char kGrid[] =
+    "--speed-min 0.6 --speed-max 1.2 --speed-step 0.6 --offset-min 0 --offset-max 0.07 --offset-step 0.07 "
+    "--time-limit 0.2";
+
+TEST(PuttProgram, MapIsTheSameForAnyThreadsAndShardsMergeIntoIt) {
+    TTempDir dir;
+    const std::string grid = kGrid;
+    ASSERT_EQ(Putt(dir, "map " + grid + " --threads 1 -o one.csv --png one.png").Status, 0);
+    ASSERT_EQ(Putt(dir, "map " + grid + " --threads 2 -o two.csv").Status, 0);
+    const std::string whole = Contents(dir / "one.csv");
+    EXPECT_EQ(whole, Contents(dir / "two.csv"));
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2 + 4);
+    EXPECT_EQ(Contents(dir / "one.png").substr(1, 3), "PNG");
+
+    for (const char* k : {"1", "2", "3"})
+        ASSERT_EQ(Putt(dir, "map " + grid + " --shard " + k + "/3 -o s" + k + ".csv").Status, 0);
+    const TProgramRun merged = Putt(dir, "merge s3.csv s1.csv s2.csv --png merged.png");
+    EXPECT_EQ(merged.Status, 0) << merged.Err;
+    EXPECT_EQ(merged.Out, whole);  // to standard output when there is no -o
+    EXPECT_EQ(Contents(dir / "merged.png"), Contents(dir / "one.png"));
+
+    const TProgramRun missing = Putt(dir, "merge s1.csv s3.csv -o m.csv --png m.png");
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err, "putt: error: shard 2/3 is missing\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.png"));
+}
+
+}  // namespace
+}  // namespace putt::cli
