@@ -129,9 +129,10 @@ TEST_F(ContactTest, WallImpactAtAzimuthZero) {
 
 TEST_F(ContactTest, ChangesNothingButTheSixVelocities) {
     Ball = TBallState{0.03, 0.02, -0.05, 0.3, -0.2, -0.4, 5, -7, 2, 1.5, -2.5, 3.5, 0.125};
+    Params.Mu = Params.Friction[skWall];
     const TBallState before = Ball;
     const TSimParams params = Params;
-    Resolve(skWall);
+    ResolveContact(skWall);
     EXPECT_EQ(Ball.X, before.X);
     EXPECT_EQ(Ball.Y, before.Y);
     EXPECT_EQ(Ball.Z, before.Z);
