@@ -1,0 +1,40 @@
+// Throughput of a capture map: putts per second with 1 and 2 worker threads,
+// each on its own per-thread ball. The cost of one step and of the per-thread
+// storage is measured by bench_sim and bench_sim_global; this measures how
+// well whole putts spread over cores.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "cli/map.h"
+
+namespace {
+
+using namespace putt::cli;
+
+// 6 speeds x 4 offsets across the capture region: putts that drop, rattle in
+// the cup, lip out and roll by, 0.5 s of simulated time each at most.
+TMapSpec BenchSpec() {
+    TMapSpec spec;
+    spec.Speed = {0.5, 2.5, 0.4};      // m/s
+    spec.Offset = {-0.045, 0.045, 0.03};  // m
+    spec.TimeLimit = 0.5;              // s
+    return spec;
+}
+
+void BM_MapPutts(benchmark::State& state) {
+    const TMapSpec spec = BenchSpec();
+    const unsigned threads = static_cast<unsigned>(state.range(0));
+    std::int64_t putts = 0, steps = 0;
+    for (auto _ : state) {
+        const std::vector<TMapRow> rows = ComputeMap(spec, TShard{}, threads);
+        putts += static_cast<std::int64_t>(rows.size());
+        for (const TMapRow& row : rows) steps += row.Result.Steps;
+    }
+    state.SetItemsProcessed(putts);  // items_per_second: putts per second
+    state.counters["putts"] = static_cast<double>(spec.CellCount());
+    state.counters["Msteps_per_s"] = benchmark::Counter(static_cast<double>(steps) * 1e-6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MapPutts)->Arg(1)->Arg(2)->ArgName("threads")->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
