@@ -9,24 +9,30 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/number_format.h"
 #include "sim/float_errors.h"
 
 namespace {
 
 using namespace putt::cli;
 
-constexpr char kOutcomes[] =
-    "Outcomes:\n"
-    "  holed       at rest in the cup, or still in the cup below green level at the time limit\n"
-    "  lipped out  touched the rim or the cup wall, or went below green level, and came to rest\n"
-    "              outside the hole\n"
-    "  missed      never touched the hole and came to rest\n"
-    "  moving      outside the cup and not at rest at the time limit\n"
-    "  error       the simulation raised a floating-point error (the message says which)\n"
-    "At rest: the speed of the ball's centre and the surface speed of its horizontal spin\n"
-    "(ball radius x |(WX, WY)|) both below 0.0001 m/s at 10 checks in a row, one check every\n"
-    "1000 steps (1 ms of simulated time). Near rest the rolling resistance makes the velocity\n"
-    "flip sign by a few micrometres per second; that counts as rest.";
+// The outcomes and what "at rest" means, for the help of every command.
+std::string OutcomesHelp() {
+    return "Outcomes:\n"
+           "  holed       at rest in the cup, or still in the cup below green level at the time limit\n"
+           "  lipped out  touched the rim or the cup wall, or went below green level, and came to\n"
+           "              rest outside the hole\n"
+           "  missed      never touched the hole and came to rest\n"
+           "  moving      outside the cup and not at rest at the time limit\n"
+           "  error       the simulation raised a floating-point error (the message says which)\n"
+           "\n"
+           "At rest: the speed of the ball's centre and the surface speed of its horizontal spin\n"
+           "(ball radius x |(WX, WY)|) both below " + FormatGeneral(kRestSpeed, 6) + " m/s at " +
+           std::to_string(kRestChecks) + " checks in a row, one check every " + std::to_string(kRestCheckSteps) +
+           " steps\n(" + FormatGeneral(static_cast<double>(kRestCheckSteps) * 1e-3, 6) +
+           " ms of simulated time). Near rest the rolling resistance makes the velocity flip\n"
+           "sign by a few micrometres per second; that counts as rest.";
+}
 
 // A one-line progress bar on standard error, redrawn in place.
 void ShowProgress(std::size_t done, std::size_t total) {
@@ -51,51 +57,54 @@ int main(int argc, char** argv) {
                  "which speeds and lines hole the putt.",
                  "putt"};
     app.require_subcommand(1);
-    app.footer(kOutcomes);
+    app.footer(OutcomesHelp());
 
     TRunArgs run;
     CLI::App* run_cmd = app.add_subcommand(
         "run", "One putt from the start position (0.06 m short of the hole's centre), run until the ball\n"
                "is at rest or the time limit; prints the outcome and a summary.");
-    run_cmd->add_option("--speed", run.Speed, "initial speed along +x (m/s)")->capture_default_str();
-    run_cmd->add_option("--offset", run.Offset, "offset of the line on the y axis (m)")->capture_default_str();
-    run_cmd->add_option("--time-limit", run.TimeLimit, "simulated time at most (s)")->capture_default_str();
-    run_cmd->add_option("--csv", run.CsvPath, "write the course as CSV: step, Time and every state field");
-    run_cmd->add_option("--every", run.Every, "steps between CSV rows (the final state is always written)")
+    run_cmd->add_option("--speed", run.Speed, "initial speed along +x (m/s)")->type_name("NUMBER")->capture_default_str();
+    run_cmd->add_option("--offset", run.Offset, "offset of the line on the y axis (m)")->type_name("NUMBER")->capture_default_str();
+    run_cmd->add_option("--time-limit", run.TimeLimit, "simulated time at most (s)")->type_name("NUMBER")->capture_default_str();
+    run_cmd->add_option("--csv", run.CsvPath, "write the course as CSV: step, Time and every state field")->type_name("FILE");
+    run_cmd->add_option("--every", run.Every, "steps between CSV rows (the final state is always written)")->type_name("N")
         ->capture_default_str();
     run_cmd->add_option("--png", run.PngPrefix,
-                        "write the top and side views of the final state as PREFIX-top.png, PREFIX-side.png");
+                        "write the top and side views of the final state as PREFIX-top.png, PREFIX-side.png")
+        ->type_name("PREFIX");
     run_cmd->add_option("--png-every", run.PngEvery,
-                        "also write the views every N steps as PREFIX-top-<step>.png, PREFIX-side-<step>.png");
-    run_cmd->footer(kOutcomes);
+                        "also write the views every N steps as PREFIX-top-<step>.png, PREFIX-side-<step>.png")
+        ->type_name("N");
+    run_cmd->footer(OutcomesHelp());
 
     TMapArgs map;
     map.Threads = std::max(1u, std::thread::hardware_concurrency());
     CLI::App* map_cmd = app.add_subcommand(
         "map", "A capture map: one putt per cell of a grid of speeds x offsets, in parallel; writes a CSV\n"
                "row per cell (in grid order, the same bytes for any number of threads) and a chart.");
-    map_cmd->add_option("--speed-min", map.SpeedMin, "first speed (m/s)")->capture_default_str();
-    map_cmd->add_option("--speed-max", map.SpeedMax, "last speed (m/s)")->capture_default_str();
-    map_cmd->add_option("--speed-step", map.SpeedStep, "speed step (m/s)")->capture_default_str();
-    map_cmd->add_option("--offset-min", map.OffsetMin, "first offset on the y axis (m)")->capture_default_str();
-    map_cmd->add_option("--offset-max", map.OffsetMax, "last offset (m)")->capture_default_str();
-    map_cmd->add_option("--offset-step", map.OffsetStep, "offset step (m)")->capture_default_str();
-    map_cmd->add_option("--time-limit", map.TimeLimit, "simulated time per putt at most (s)")->capture_default_str();
-    map_cmd->add_option("--threads", map.Threads, "worker threads")->capture_default_str()->check(CLI::Range(1, 4096));
+    map_cmd->add_option("--speed-min", map.SpeedMin, "first speed (m/s)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--speed-max", map.SpeedMax, "last speed (m/s)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--speed-step", map.SpeedStep, "speed step (m/s)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--offset-min", map.OffsetMin, "first offset on the y axis (m)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--offset-max", map.OffsetMax, "last offset (m)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--offset-step", map.OffsetStep, "offset step (m)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--time-limit", map.TimeLimit, "simulated time per putt at most (s)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--threads", map.Threads, "worker threads")->type_name("N")->capture_default_str()->check(CLI::Range(1, 4096));
     map_cmd->add_option("--shard", map.Shard,
                         "compute only part K of N: the cells whose number (speed-major, from 0) modulo N is K-1")
+        ->type_name("K/N")
         ->capture_default_str();
-    map_cmd->add_option("-o,--output", map.CsvPath, "the CSV file (default: standard output)");
-    map_cmd->add_option("--png", map.PngPath, "the chart as a PNG file (whole maps only)");
-    map_cmd->footer(kOutcomes);
+    map_cmd->add_option("-o,--output", map.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");
+    map_cmd->add_option("--png", map.PngPath, "the chart as a PNG file (whole maps only)")->type_name("FILE");
+    map_cmd->footer(OutcomesHelp());
 
     TMergeArgs merge;
     CLI::App* merge_cmd = app.add_subcommand(
         "merge", "Joins the CSV files of all N shards of one map (from map --shard K/N) into the whole\n"
                  "map's CSV, the same bytes a single map run writes, and its chart.");
-    merge_cmd->add_option("shards", merge.Inputs, "the shards' CSV files, in any order")->required();
-    merge_cmd->add_option("-o,--output", merge.CsvPath, "the CSV file (default: standard output)");
-    merge_cmd->add_option("--png", merge.PngPath, "the chart as a PNG file");
+    merge_cmd->add_option("shards", merge.Inputs, "the shards' CSV files, in any order")->type_name("FILE")->required();
+    merge_cmd->add_option("-o,--output", merge.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");
+    merge_cmd->add_option("--png", merge.PngPath, "the chart as a PNG file")->type_name("FILE");
 
     try {
         app.parse(argc, argv);

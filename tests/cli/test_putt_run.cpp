@@ -189,6 +189,18 @@ TEST(PuttRun, CourseRowsReadBackToTheExactState) {
     EXPECT_EQ(field, ContactNames(LastStepContacts));
 }
 
+// At 1e300 m/s the drag's v² exceeds the double range in the first step: the
+// putt ends as an error with the simulation's message instead of a crash.
+TEST(PuttRun, FloatingPointErrorIsAnOutcome) {
+    const TPuttResult r = Putt("1e300", "0", 1);
+    EXPECT_EQ(r.Outcome, TOutcome::Error);
+    EXPECT_EQ(r.Message, "Floating point overflow");
+    EXPECT_EQ(r.Steps, 1);
+    EXPECT_FALSE(r.AtRest);
+    // The next putt on this thread starts clean.
+    EXPECT_EQ(Putt("0.7", "0", 4).Outcome, TOutcome::Holed);
+}
+
 TEST(PuttRun, ContactNames) {
     EXPECT_EQ(ContactNames(0), "none");
     EXPECT_EQ(ContactNames(1u << skGreen), "green");
