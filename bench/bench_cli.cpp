@@ -14,25 +14,25 @@ using namespace putt::cli;
 
 // 6 speeds x 4 offsets across the capture region: putts that drop, rattle in
 // the cup, lip out and roll by, 0.5 s of simulated time each at most.
-TMapSpec BenchSpec() {
-    TMapSpec spec;
-    spec.Speed = {0.5, 2.5, 0.4};      // m/s
-    spec.Offset = {-0.045, 0.045, 0.03};  // m
-    spec.TimeLimit = 0.5;              // s
-    return spec;
+TMapGrid BenchGrid() {
+    TMapGrid grid;
+    grid.Speed = {0.5, 2.5, 0.4};      // m/s
+    grid.Offset = {-0.045, 0.045, 0.03};  // m
+    grid.TimeLimit = 0.5;              // s
+    return grid;
 }
 
 void BM_MapPutts(benchmark::State& state) {
-    const TMapSpec spec = BenchSpec();
+    const TMapGrid grid = BenchGrid();
     const unsigned threads = static_cast<unsigned>(state.range(0));
     std::int64_t putts = 0, steps = 0;
     for (auto _ : state) {
-        const std::vector<TMapRow> rows = ComputeMap(spec, TShard{}, threads);
+        const std::vector<TMapRow> rows = ComputeMap(grid, TShard{}, threads);
         putts += static_cast<std::int64_t>(rows.size());
         for (const TMapRow& row : rows) steps += row.Result.Steps;
     }
     state.SetItemsProcessed(putts);  // items_per_second: putts per second
-    state.counters["putts"] = static_cast<double>(spec.CellCount());
+    state.counters["putts"] = static_cast<double>(grid.CellCount());
     state.counters["Msteps_per_s"] = benchmark::Counter(static_cast<double>(steps) * 1e-6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MapPutts)->Arg(1)->Arg(2)->ArgName("threads")->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);

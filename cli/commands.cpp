@@ -9,7 +9,6 @@
 #include "cli/number_format.h"
 #include "cli/output_file.h"
 #include "cli/view_frames.h"
-#include "sim/float_errors.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
 #include "views/raster_canvas.h"
@@ -100,17 +99,17 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     return 0;
 }
 
-TMapSpec MapSpecOf(const TMapArgs& a) {
-    TMapSpec spec;
-    spec.Speed = {TextToFloat(a.SpeedMin, '.'), TextToFloat(a.SpeedMax, '.'), TextToFloat(a.SpeedStep, '.')};
-    spec.Offset = {TextToFloat(a.OffsetMin, '.'), TextToFloat(a.OffsetMax, '.'), TextToFloat(a.OffsetStep, '.')};
-    spec.TimeLimit = TimeLimitOf(a.TimeLimit);
-    ValidateMapSpec(spec);
-    return spec;
+TMapGrid MapGridOf(const TMapArgs& a) {
+    TMapGrid grid;
+    grid.Speed = {TextToFloat(a.SpeedMin, '.'), TextToFloat(a.SpeedMax, '.'), TextToFloat(a.SpeedStep, '.')};
+    grid.Offset = {TextToFloat(a.OffsetMin, '.'), TextToFloat(a.OffsetMax, '.'), TextToFloat(a.OffsetStep, '.')};
+    grid.TimeLimit = TimeLimitOf(a.TimeLimit);
+    ValidateMapGrid(grid);
+    return grid;
 }
 
 int MapCommand(const TMapArgs& a, std::ostream& out) {
-    const TMapSpec spec = MapSpecOf(a);
+    const TMapGrid grid = MapGridOf(a);
     const TShard shard = ParseShard(a.Shard);
     if (!shard.Whole() && !a.PngPath.empty())
         throw TUsageError("--png needs the whole map: draw the chart when merging the shards");
@@ -119,8 +118,8 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
     if (!a.CsvPath.empty()) TOutputFile probe(a.CsvPath);
     if (!a.PngPath.empty()) TOutputFile probe(a.PngPath);
 
-    const std::vector<TMapRow> rows = ComputeMap(spec, shard, a.Threads, a.Progress);
-    WriteMapOutputs(MakeMapFile(spec, shard, rows), a.CsvPath, a.PngPath, out);
+    const std::vector<TMapRow> rows = ComputeMap(grid, shard, a.Threads, a.Progress);
+    WriteMapOutputs(MakeMapFile(grid, shard, rows), a.CsvPath, a.PngPath, out);
     return 0;
 }
 
@@ -132,9 +131,9 @@ int MergeCommand(const TMergeArgs& a, std::ostream& out) {
 }
 
 void SaveMapChart(const TMapFile& file, const std::string& path) {
-    const TChartLayout layout = MapChartLayout(file.Spec);
+    const TChartLayout layout = MapChartLayout(file.Grid);
     TRasterCanvas canvas(layout.Width, layout.Height);
-    DrawMapChart(canvas, file.Spec, file.Outcomes());
+    DrawMapChart(canvas, file.Grid, file.Outcomes());
     canvas.SavePng(path);
 }
 

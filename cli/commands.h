@@ -49,8 +49,8 @@ int RunCommand(const TRunArgs& args, std::ostream& out);
 int MapCommand(const TMapArgs& args, std::ostream& out);
 int MergeCommand(const TMergeArgs& args, std::ostream& out);
 
-// The map spec of the texts of `args`; throws ESimError or TUsageError.
-TMapSpec MapSpecOf(const TMapArgs& args);
+// The map grid of the texts of `args`; throws ESimError or TUsageError.
+TMapGrid MapGridOf(const TMapArgs& args);
 
 // Writes `file`'s chart as a PNG file (written whole or not at all).
 void SaveMapChart(const TMapFile& file, const std::string& path);

@@ -87,14 +87,14 @@ std::string TAxis::ValueText(std::size_t i) const {
     return text == "-0" ? "0" : text;
 }
 
-std::string TMapSpec::GridLine() const {
+std::string TMapGrid::GridLine() const {
     return std::string(kGridPrefix) + " --speed-min " + FormatExact(Speed.Min) + " --speed-max " +
            FormatExact(Speed.Max) + " --speed-step " + FormatExact(Speed.Step) + " --offset-min " +
            FormatExact(Offset.Min) + " --offset-max " + FormatExact(Offset.Max) + " --offset-step " +
            FormatExact(Offset.Step) + " --time-limit " + FormatExact(TimeLimit);
 }
 
-void ValidateMapSpec(const TMapSpec& spec) {
+void ValidateMapGrid(const TMapGrid& grid) {
     const auto check_axis = [](const TAxis& a, const char* name) {
         if (!std::isfinite(a.Min) || !std::isfinite(a.Max) || !std::isfinite(a.Step))
             throw TUsageError(std::string(name) + " range must be finite");
@@ -105,11 +105,11 @@ void ValidateMapSpec(const TMapSpec& spec) {
             throw TUsageError(std::string(name) + " grid has more than " + std::to_string(kMaxAxisCount) +
                               " values");
     };
-    check_axis(spec.Speed, "speed");
-    check_axis(spec.Offset, "offset");
-    if (spec.CellCount() > kMaxCells)
+    check_axis(grid.Speed, "speed");
+    check_axis(grid.Offset, "offset");
+    if (grid.CellCount() > kMaxCells)
         throw TUsageError("the map has more than " + std::to_string(kMaxCells) + " cells");
-    if (!(spec.TimeLimit > 0) || !(spec.TimeLimit <= kMaxTimeLimit))
+    if (!(grid.TimeLimit > 0) || !(grid.TimeLimit <= kMaxTimeLimit))
         throw TUsageError("--time-limit must be above 0 and at most " + FormatExact(kMaxTimeLimit) + " s");
 }
 
@@ -122,12 +122,12 @@ TShard ParseShard(std::string_view text) {
     return s;
 }
 
-std::vector<TMapRow> ComputeMap(const TMapSpec& spec, const TShard& shard, unsigned threads,
+std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
                                 const TProgress& progress) {
     std::vector<TMapRow> rows;
-    for (std::size_t cell = 0; cell < spec.CellCount(); ++cell)
+    for (std::size_t cell = 0; cell < grid.CellCount(); ++cell)
         if (shard.Contains(cell)) rows.push_back(TMapRow{cell, {}});
-    const std::int64_t step_limit = StepsForTime(spec.TimeLimit);
+    const std::int64_t step_limit = StepsForTime(grid.TimeLimit);
 
     // Workers take the next undone row; each row is written by one worker
     // only, so the results need no lock, and the order of the rows is the
@@ -138,8 +138,8 @@ std::vector<TMapRow> ComputeMap(const TMapSpec& spec, const TShard& shard, unsig
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) {
             TMapRow& row = rows[i];
-            const TPuttSetup setup{spec.Speed.ValueText(spec.SpeedIndex(row.Cell)),
-                                   spec.Offset.ValueText(spec.OffsetIndex(row.Cell)), step_limit};
+            const TPuttSetup setup{grid.Speed.ValueText(grid.SpeedIndex(row.Cell)),
+                                   grid.Offset.ValueText(grid.OffsetIndex(row.Cell)), step_limit};
             row.Result = RunPutt(setup);
             if (done.fetch_add(1) + 1 == rows.size()) {
                 std::lock_guard lock(mutex);
@@ -160,11 +160,11 @@ std::vector<TMapRow> ComputeMap(const TMapSpec& spec, const TShard& shard, unsig
     return rows;
 }
 
-std::string FormatMapRow(const TMapSpec& spec, const TMapRow& row) {
+std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
     const TPuttResult& r = row.Result;
     std::string line = std::to_string(row.Cell);
-    line += ',' + spec.Speed.ValueText(spec.SpeedIndex(row.Cell));
-    line += ',' + spec.Offset.ValueText(spec.OffsetIndex(row.Cell));
+    line += ',' + grid.Speed.ValueText(grid.SpeedIndex(row.Cell));
+    line += ',' + grid.Offset.ValueText(grid.OffsetIndex(row.Cell));
     line += ',' + std::string(OutcomeName(r.Outcome));
     for (double v : {r.Final.Time, r.Final.X, r.Final.Y, r.Final.Z}) line += ',' + FormatExact(v);
     for (TSurfaceKind kind : kAllSurfaces) line += ',' + std::to_string(r.StepsTouching(kind));
@@ -172,20 +172,20 @@ std::string FormatMapRow(const TMapSpec& spec, const TMapRow& row) {
     return line;
 }
 
-TMapFile MakeMapFile(const TMapSpec& spec, const TShard& shard, const std::vector<TMapRow>& rows) {
-    TMapFile file{spec, shard, {}};
-    for (const TMapRow& row : rows) file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(spec, row)});
+TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows) {
+    TMapFile file{grid, shard, {}};
+    for (const TMapRow& row : rows) file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(grid, row)});
     return file;
 }
 
 std::vector<std::optional<TOutcome>> TMapFile::Outcomes() const {
-    std::vector<std::optional<TOutcome>> outcomes(Spec.CellCount());
+    std::vector<std::optional<TOutcome>> outcomes(Grid.CellCount());
     for (const TMapLine& line : Lines) outcomes[line.Cell] = line.Outcome;
     return outcomes;
 }
 
 void WriteMapCsv(std::ostream& out, const TMapFile& file) {
-    out << file.Spec.GridLine() << '\n';
+    out << file.Grid.GridLine() << '\n';
     if (!file.Shard.Whole()) out << kShardPrefix << file.Shard.Text() << '\n';
     out << kColumns << '\n';
     for (const TMapLine& line : file.Lines) out << line.Text << '\n';
@@ -193,15 +193,15 @@ void WriteMapCsv(std::ostream& out, const TMapFile& file) {
 
 namespace {
 
-TMapSpec ParseGridLine(const std::string& line, const std::string& where) {
+TMapGrid ParseGridLine(const std::string& line, const std::string& where) {
     const auto fail = [&](const std::string& what) -> TMapError {
         return TMapError(where + ": " + what);
     };
     if (line.rfind(kGridPrefix, 0) != 0) throw fail("not a putt map file (no '# putt map' line)");
     std::istringstream words(line.substr(sizeof kGridPrefix - 1));
-    TMapSpec spec;
-    double* const fields[] = {&spec.Speed.Min,  &spec.Speed.Max,  &spec.Speed.Step, &spec.Offset.Min,
-                              &spec.Offset.Max, &spec.Offset.Step, &spec.TimeLimit};
+    TMapGrid grid;
+    double* const fields[] = {&grid.Speed.Min,  &grid.Speed.Max,  &grid.Speed.Step, &grid.Offset.Min,
+                              &grid.Offset.Max, &grid.Offset.Step, &grid.TimeLimit};
     const char* const names[] = {"--speed-min",  "--speed-max",  "--speed-step", "--offset-min",
                                  "--offset-max", "--offset-step", "--time-limit"};
     for (int i = 0; i < 7; ++i) {
@@ -214,11 +214,11 @@ TMapSpec ParseGridLine(const std::string& line, const std::string& where) {
         }
     }
     try {
-        ValidateMapSpec(spec);
+        ValidateMapGrid(grid);
     } catch (const TUsageError& e) {
         throw fail(e.what());
     }
-    return spec;
+    return grid;
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
     };
     if (!next()) throw TMapError(name + ": empty file");
     TMapFile file;
-    file.Spec = ParseGridLine(line, where());
+    file.Grid = ParseGridLine(line, where());
     if (!next()) throw TMapError(where() + ": no column names");
     if (line.rfind(kShardPrefix, 0) == 0) {
         try {
@@ -244,7 +244,7 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         if (!next()) throw TMapError(where() + ": no column names");
     }
     if (line != kColumns) throw TMapError(where() + ": unexpected column names");
-    std::vector<bool> seen(file.Spec.CellCount());
+    std::vector<bool> seen(file.Grid.CellCount());
     while (next()) {
         const std::vector<std::string> fields = SplitCsv(line);
         TMapLine row;
@@ -252,8 +252,8 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         if (fields.size() != kColumnCount) throw TMapError(where() + ": expected " + std::to_string(kColumnCount) + " fields");
         if (!ParseInt(fields[0], row.Cell) || row.Cell >= seen.size())
             throw TMapError(where() + ": cell '" + fields[0] + "' is not a cell of the grid");
-        if (fields[1] != file.Spec.Speed.ValueText(file.Spec.SpeedIndex(row.Cell)) ||
-            fields[2] != file.Spec.Offset.ValueText(file.Spec.OffsetIndex(row.Cell)))
+        if (fields[1] != file.Grid.Speed.ValueText(file.Grid.SpeedIndex(row.Cell)) ||
+            fields[2] != file.Grid.Offset.ValueText(file.Grid.OffsetIndex(row.Cell)))
             throw TMapError(where() + ": speed and offset do not match cell " + fields[0] + " of the grid");
         if (!file.Shard.Contains(row.Cell))
             throw TMapError(where() + ": cell " + fields[0] + " does not belong to shard " + file.Shard.Text());
@@ -276,7 +276,7 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
     std::vector<int> given(static_cast<std::size_t>(count) + 1, -1);  // file index per shard number
     for (std::size_t i = 0; i < shards.size(); ++i) {
         const TMapFile& s = shards[i];
-        if (s.Spec.GridLine() != first.Spec.GridLine())
+        if (s.Grid.GridLine() != first.Grid.GridLine())
             throw TMapError("'" + names[i] + "' is of another grid than '" + names[0] + "'");
         if (s.Shard.Count != count)
             throw TMapError("'" + names[i] + "' is shard " + s.Shard.Text() + ", '" + names[0] + "' is shard " +
@@ -291,26 +291,26 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
         if (given[static_cast<std::size_t>(k)] < 0)
             throw TMapError("shard " + std::to_string(k) + "/" + std::to_string(count) + " is missing");
 
-    TMapFile whole{first.Spec, TShard{}, {}};
+    TMapFile whole{first.Grid, TShard{}, {}};
     for (const TMapFile& s : shards) whole.Lines.insert(whole.Lines.end(), s.Lines.begin(), s.Lines.end());
     std::sort(whole.Lines.begin(), whole.Lines.end(),
               [](const TMapLine& a, const TMapLine& b) { return a.Cell < b.Cell; });
     const auto missing = [&](std::size_t cell) {
         const std::size_t file = static_cast<std::size_t>(given[cell % static_cast<std::size_t>(count) + 1]);
         return TMapError("cell " + std::to_string(cell) + " (speed " +
-                         whole.Spec.Speed.ValueText(whole.Spec.SpeedIndex(cell)) + " m/s, offset " +
-                         whole.Spec.Offset.ValueText(whole.Spec.OffsetIndex(cell)) + " m) is missing from '" +
+                         whole.Grid.Speed.ValueText(whole.Grid.SpeedIndex(cell)) + " m/s, offset " +
+                         whole.Grid.Offset.ValueText(whole.Grid.OffsetIndex(cell)) + " m) is missing from '" +
                          names[file] + "'");
     };
     std::size_t expected = 0;  // the next cell of the grid
     for (const TMapLine& line : whole.Lines) {
-        if (line.Cell >= whole.Spec.CellCount())
+        if (line.Cell >= whole.Grid.CellCount())
             throw TMapError("cell " + std::to_string(line.Cell) + " is not a cell of the grid");
         if (line.Cell < expected) throw TMapError("cell " + std::to_string(line.Cell) + " appears twice");
         if (line.Cell > expected) throw missing(expected);
         ++expected;
     }
-    if (expected < whole.Spec.CellCount()) throw missing(expected);
+    if (expected < whole.Grid.CellCount()) throw missing(expected);
     return whole;
 }
 

@@ -45,7 +45,7 @@ struct TAxis {
     std::string ValueText(std::size_t i) const;
 };
 
-struct TMapSpec {
+struct TMapGrid {
     TAxis Speed;                           // m/s
     TAxis Offset;                          // m
     double TimeLimit = kDefaultTimeLimit;  // s, simulated, per putt
@@ -57,7 +57,7 @@ struct TMapSpec {
 };
 
 // Throws TUsageError for an empty or absurd grid or time limit.
-void ValidateMapSpec(const TMapSpec& spec);
+void ValidateMapGrid(const TMapGrid& grid);
 
 // The K-th of N interleaved parts of a map: the cells with cell % N == K - 1.
 struct TShard {
@@ -81,7 +81,7 @@ using TProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // Runs the cells of `shard` on `threads` worker threads, each on its own
 // (thread_local) ball; returns them in cell order.
-std::vector<TMapRow> ComputeMap(const TMapSpec& spec, const TShard& shard, unsigned threads,
+std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
                                 const TProgress& progress = {});
 
 // One map file, whole or a shard: its grid and its rows as text.
@@ -92,15 +92,15 @@ struct TMapLine {
 };
 
 struct TMapFile {
-    TMapSpec Spec;
+    TMapGrid Grid;
     TShard Shard;
     std::vector<TMapLine> Lines;  // in cell order
     // The outcome of every cell of the grid, nullopt where the file has none.
     std::vector<std::optional<TOutcome>> Outcomes() const;
 };
 
-TMapFile MakeMapFile(const TMapSpec& spec, const TShard& shard, const std::vector<TMapRow>& rows);
-std::string FormatMapRow(const TMapSpec& spec, const TMapRow& row);
+TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows);
+std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row);
 
 // "# putt map ..." [, "# shard K/N"], the column names, the rows.
 void WriteMapCsv(std::ostream& out, const TMapFile& file);

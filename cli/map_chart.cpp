@@ -22,8 +22,8 @@ constexpr char kOffsetLabel[] = "offset (m)";
 
 int TextH() { return TextHeight(kScale); }
 
-std::string Title(const TMapSpec& spec) {
-    return "Putt capture map, time limit " + FormatGeneral(spec.TimeLimit, 6) + " s";
+std::string Title(const TMapGrid& grid) {
+    return "Putt capture map, time limit " + FormatGeneral(grid.TimeLimit, 6) + " s";
 }
 
 // px from the start of an axis's first cell to value v: cells are `cell`
@@ -67,13 +67,13 @@ std::string TickLabel(double value) {
     return text == "-0" ? "0" : text;
 }
 
-TChartLayout MapChartLayout(const TMapSpec& spec) {
+TChartLayout MapChartLayout(const TMapGrid& grid) {
     TChartLayout l;
-    const std::size_t ns = spec.Speed.Count(), no = spec.Offset.Count();
+    const std::size_t ns = grid.Speed.Count(), no = grid.Offset.Count();
     l.CellWidth = std::clamp(720 / static_cast<int>(std::max<std::size_t>(ns, 1)), 1, 48);
     l.CellHeight = std::clamp(400 / static_cast<int>(std::max<std::size_t>(no, 1)), 1, 48);
-    l.SpeedTicks = NiceTicks(spec.Speed.Min, spec.Speed.Value(ns - 1));
-    l.OffsetTicks = NiceTicks(spec.Offset.Min, spec.Offset.Value(no - 1));
+    l.SpeedTicks = NiceTicks(grid.Speed.Min, grid.Speed.Value(ns - 1));
+    l.OffsetTicks = NiceTicks(grid.Offset.Min, grid.Offset.Value(no - 1));
 
     int label_width = TextWidth(kOffsetLabel, kScale) / 2;
     for (double t : l.OffsetTicks) label_width = std::max(label_width, TextWidth(TickLabel(t), kScale));
@@ -88,32 +88,32 @@ TChartLayout MapChartLayout(const TMapSpec& spec) {
     for (TOutcome o : kAllOutcomes) legend_width = std::max(legend_width, TextWidth(OutcomeName(o), kScale));
     const int last_tick_half = TextWidth(TickLabel(l.SpeedTicks.back()), kScale) / 2;
     l.Width = std::max({l.LegendLeft + kSwatch + 10 + legend_width + kMargin,
-                        2 * kMargin + TextWidth(Title(spec), kScale), plot_right + last_tick_half + kMargin});
+                        2 * kMargin + TextWidth(Title(grid), kScale), plot_right + last_tick_half + kMargin});
     const int legend_bottom = l.LegendTop + static_cast<int>(std::size(kAllOutcomes)) * kLegendRow;
     l.Height = std::max(plot_bottom + kTickLength + kGap + TextH() + 12 + TextH() + kMargin,
                         legend_bottom + kMargin);
     return l;
 }
 
-TRect MapCellBox(const TChartLayout& l, const TMapSpec& spec, std::size_t speed_index, std::size_t offset_index) {
+TRect MapCellBox(const TChartLayout& l, const TMapGrid& grid, std::size_t speed_index, std::size_t offset_index) {
     const int left = l.PlotLeft + static_cast<int>(speed_index) * l.CellWidth;
     // Offsets grow upwards: the first offset is the bottom row of blocks.
-    const int rows_above = static_cast<int>(spec.Offset.Count() - 1 - offset_index);
+    const int rows_above = static_cast<int>(grid.Offset.Count() - 1 - offset_index);
     const int top = l.PlotTop + rows_above * l.CellHeight;
     return {left, top, left + l.CellWidth, top + l.CellHeight};
 }
 
-void DrawMapChart(TCanvas& canvas, const TMapSpec& spec, const std::vector<std::optional<TOutcome>>& outcomes) {
-    const TChartLayout l = MapChartLayout(spec);
-    const std::size_t ns = spec.Speed.Count(), no = spec.Offset.Count();
+void DrawMapChart(TCanvas& canvas, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes) {
+    const TChartLayout l = MapChartLayout(grid);
+    const std::size_t ns = grid.Speed.Count(), no = grid.Offset.Count();
     const int plot_right = l.PlotLeft + static_cast<int>(ns) * l.CellWidth;
     const int plot_bottom = l.PlotTop + static_cast<int>(no) * l.CellHeight;
 
     FillBox(canvas, 0, 0, l.Width, l.Height, {255, 255, 255});
-    DrawText(canvas, kMargin, kMargin, Title(spec), kInk, kScale);
+    DrawText(canvas, kMargin, kMargin, Title(grid), kInk, kScale);
 
-    for (std::size_t cell = 0; cell < spec.CellCount() && cell < outcomes.size(); ++cell) {
-        const TRect box = MapCellBox(l, spec, spec.SpeedIndex(cell), spec.OffsetIndex(cell));
+    for (std::size_t cell = 0; cell < grid.CellCount() && cell < outcomes.size(); ++cell) {
+        const TRect box = MapCellBox(l, grid, grid.SpeedIndex(cell), grid.OffsetIndex(cell));
         const TColor color = outcomes[cell] ? OutcomeColor(*outcomes[cell]) : kNoCellColor;
         FillBox(canvas, box.Left, box.Top, box.Right, box.Bottom, color);
     }
@@ -126,7 +126,7 @@ void DrawMapChart(TCanvas& canvas, const TMapSpec& spec, const std::vector<std::
     // Speed ticks below the frame, labels centred under them, then the unit.
     const int label_top = plot_bottom + 1 + kTickLength + kGap;
     for (double t : l.SpeedTicks) {
-        const int x = l.PlotLeft + static_cast<int>(std::lround(AxisPosition(spec.Speed, t, l.CellWidth)));
+        const int x = l.PlotLeft + static_cast<int>(std::lround(AxisPosition(grid.Speed, t, l.CellWidth)));
         FillBox(canvas, x, plot_bottom + 1, x + 1, plot_bottom + 1 + kTickLength, kInk);
         const std::string label = TickLabel(t);
         DrawText(canvas, x - TextWidth(label, kScale) / 2, label_top, label, kInk, kScale);
@@ -136,7 +136,7 @@ void DrawMapChart(TCanvas& canvas, const TMapSpec& spec, const std::vector<std::
 
     // Offset ticks left of the frame, labels right-aligned, the unit on top.
     for (double t : l.OffsetTicks) {
-        const int y = plot_bottom - static_cast<int>(std::lround(AxisPosition(spec.Offset, t, l.CellHeight)));
+        const int y = plot_bottom - static_cast<int>(std::lround(AxisPosition(grid.Offset, t, l.CellHeight)));
         FillBox(canvas, l.PlotLeft - 1 - kTickLength, y, l.PlotLeft - 1, y + 1, kInk);
         const std::string label = TickLabel(t);
         DrawText(canvas, l.PlotLeft - 1 - kTickLength - kGap - TextWidth(label, kScale), y - TextH() / 2, label,

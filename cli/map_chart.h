@@ -24,10 +24,10 @@ struct TChartLayout {
     std::vector<double> OffsetTicks;    // m
 };
 
-TChartLayout MapChartLayout(const TMapSpec& spec);
+TChartLayout MapChartLayout(const TMapGrid& grid);
 
 // The pixel box of one cell: columns [Left, Right), rows [Top, Bottom).
-TRect MapCellBox(const TChartLayout& layout, const TMapSpec& spec, std::size_t speed_index,
+TRect MapCellBox(const TChartLayout& layout, const TMapGrid& grid, std::size_t speed_index,
                  std::size_t offset_index);
 
 // Tick values for the range [lo, hi]: multiples of 1, 2 or 5 times a power of
@@ -36,8 +36,8 @@ std::vector<double> NiceTicks(double lo, double hi);
 // A tick's label: `value` with no more digits than its spacing needs.
 std::string TickLabel(double value);
 
-// Paints the chart of `outcomes` (one per cell of `spec`) on a canvas of at
+// Paints the chart of `outcomes` (one per cell of `grid`) on a canvas of at
 // least MapChartLayout's size.
-void DrawMapChart(TCanvas& canvas, const TMapSpec& spec, const std::vector<std::optional<TOutcome>>& outcomes);
+void DrawMapChart(TCanvas& canvas, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes);
 
 }  // namespace putt::cli

@@ -80,45 +80,45 @@ TEST(MapChart, NiceTicks) {
     }
 }
 
-TMapSpec ChartSpec() {
-    TMapSpec spec;
-    spec.Speed = {0.5, 2.0, 0.5};      // 4 speeds
-    spec.Offset = {-0.05, 0.05, 0.05};  // 3 offsets
-    spec.TimeLimit = 5;
-    return spec;
+TMapGrid ChartGrid() {
+    TMapGrid grid;
+    grid.Speed = {0.5, 2.0, 0.5};      // 4 speeds
+    grid.Offset = {-0.05, 0.05, 0.05};  // 3 offsets
+    grid.TimeLimit = 5;
+    return grid;
 }
 
 // Every outcome and one missing cell, in a pattern no symmetry would hide.
-std::vector<std::optional<TOutcome>> Pattern(const TMapSpec& spec) {
-    std::vector<std::optional<TOutcome>> outcomes(spec.CellCount());
+std::vector<std::optional<TOutcome>> Pattern(const TMapGrid& grid) {
+    std::vector<std::optional<TOutcome>> outcomes(grid.CellCount());
     for (std::size_t cell = 0; cell + 1 < outcomes.size(); ++cell) outcomes[cell] = kAllOutcomes[(cell * 3) % 5];
     return outcomes;
 }
 
 TEST(MapChart, EachCellHasItsOutcomesColourAtItsPlace) {
-    const TMapSpec spec = ChartSpec();
-    const TChartLayout layout = MapChartLayout(spec);
+    const TMapGrid grid = ChartGrid();
+    const TChartLayout layout = MapChartLayout(grid);
     TRasterCanvas canvas(layout.Width, layout.Height);
-    const auto outcomes = Pattern(spec);
-    DrawMapChart(canvas, spec, outcomes);
-    for (std::size_t cell = 0; cell < spec.CellCount(); ++cell) {
+    const auto outcomes = Pattern(grid);
+    DrawMapChart(canvas, grid, outcomes);
+    for (std::size_t cell = 0; cell < grid.CellCount(); ++cell) {
         const std::size_t si = cell / 3, oi = cell % 3;
-        const TRect box = MapCellBox(layout, spec, si, oi);
+        const TRect box = MapCellBox(layout, grid, si, oi);
         const TColor expected = outcomes[cell] ? OutcomeColor(*outcomes[cell]) : kNoCellColor;
         for (int x : {box.Left, (box.Left + box.Right) / 2, box.Right - 1})
             for (int y : {box.Top, (box.Top + box.Bottom) / 2, box.Bottom - 1})
                 EXPECT_EQ(canvas.Pixel(x, y), expected) << cell << " at " << x << "," << y;
     }
     // Speed grows to the right, offset upwards.
-    EXPECT_LT(MapCellBox(layout, spec, 0, 0).Left, MapCellBox(layout, spec, 1, 0).Left);
-    EXPECT_GT(MapCellBox(layout, spec, 0, 0).Top, MapCellBox(layout, spec, 0, 1).Top);
+    EXPECT_LT(MapCellBox(layout, grid, 0, 0).Left, MapCellBox(layout, grid, 1, 0).Left);
+    EXPECT_GT(MapCellBox(layout, grid, 0, 0).Top, MapCellBox(layout, grid, 0, 1).Top);
 }
 
 TEST(MapChart, LegendShowsEveryOutcomesColour) {
-    const TMapSpec spec = ChartSpec();
-    const TChartLayout layout = MapChartLayout(spec);
+    const TMapGrid grid = ChartGrid();
+    const TChartLayout layout = MapChartLayout(grid);
     TRasterCanvas canvas(layout.Width, layout.Height);
-    DrawMapChart(canvas, spec, std::vector<std::optional<TOutcome>>(spec.CellCount()));  // no cells at all
+    DrawMapChart(canvas, grid, std::vector<std::optional<TOutcome>>(grid.CellCount()));  // no cells at all
     std::set<std::tuple<int, int, int>> colours;
     for (int y = 0; y < layout.Height; ++y)
         for (int x = layout.LegendLeft; x < layout.Width; ++x) {
@@ -132,12 +132,12 @@ TEST(MapChart, LegendShowsEveryOutcomesColour) {
 }
 
 TEST(MapChart, EverythingIsDrawnWithinTheLayoutsSize) {
-    for (const TMapSpec& spec : {ChartSpec(), TMapSpec{{0.5, 2.5, 0.05}, {-0.06, 0.06, 0.005}, 5},
-                                 TMapSpec{{1.95, 1.95, 1}, {-0.123456, -0.123456, 1}, 0.25}}) {
-        const TChartLayout layout = MapChartLayout(spec);
+    for (const TMapGrid& grid : {ChartGrid(), TMapGrid{{0.5, 2.5, 0.05}, {-0.06, 0.06, 0.005}, 5},
+                                 TMapGrid{{1.95, 1.95, 1}, {-0.123456, -0.123456, 1}, 0.25}}) {
+        const TChartLayout layout = MapChartLayout(grid);
         constexpr int kExtra = 40;  // px of canvas beyond the layout, to stay white
         TRasterCanvas canvas(layout.Width + kExtra, layout.Height + kExtra);
-        DrawMapChart(canvas, spec, Pattern(spec));
+        DrawMapChart(canvas, grid, Pattern(grid));
         EXPECT_EQ(Ink(canvas, layout.Width, 0, layout.Width + kExtra, layout.Height + kExtra), 0);
         EXPECT_EQ(Ink(canvas, 0, layout.Height, layout.Width + kExtra, layout.Height + kExtra), 0);
         // Every character of every label has a glyph of its own.
@@ -149,12 +149,12 @@ TEST(MapChart, EverythingIsDrawnWithinTheLayoutsSize) {
 }
 
 TEST(MapChart, AxesCarryTicksAndLabels) {
-    const TMapSpec spec = ChartSpec();
-    const TChartLayout layout = MapChartLayout(spec);
+    const TMapGrid grid = ChartGrid();
+    const TChartLayout layout = MapChartLayout(grid);
     TRasterCanvas canvas(layout.Width, layout.Height);
-    DrawMapChart(canvas, spec, Pattern(spec));
-    const TRect first = MapCellBox(layout, spec, 0, 0);
-    const TRect last = MapCellBox(layout, spec, 3, 2);
+    DrawMapChart(canvas, grid, Pattern(grid));
+    const TRect first = MapCellBox(layout, grid, 0, 0);
+    const TRect last = MapCellBox(layout, grid, 3, 2);
     // Below the plot: ticks, their numbers and "speed (m/s)"; left of it: the offsets.
     EXPECT_GT(Ink(canvas, first.Left, first.Bottom + 1, last.Right, layout.Height), 200);
     EXPECT_GT(Ink(canvas, 0, last.Top, first.Left - 1, first.Bottom), 100);

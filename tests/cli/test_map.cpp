@@ -16,17 +16,17 @@ namespace {
 
 // A small map that runs in a fraction of a second: 3 speeds x 3 offsets,
 // 0.3 s of simulated time per putt.
-TMapSpec SmallSpec() {
-    TMapSpec spec;
-    spec.Speed = {0.6, 1.8, 0.6};
-    spec.Offset = {-0.02, 0.06, 0.04};
-    spec.TimeLimit = 0.3;
-    return spec;
+TMapGrid SmallGrid() {
+    TMapGrid grid;
+    grid.Speed = {0.6, 1.8, 0.6};
+    grid.Offset = {-0.02, 0.06, 0.04};
+    grid.TimeLimit = 0.3;
+    return grid;
 }
 
-std::string MapCsv(const TMapSpec& spec, const TShard& shard, unsigned threads) {
+std::string MapCsv(const TMapGrid& grid, const TShard& shard, unsigned threads) {
     std::ostringstream out;
-    WriteMapCsv(out, MakeMapFile(spec, shard, ComputeMap(spec, shard, threads)));
+    WriteMapCsv(out, MakeMapFile(grid, shard, ComputeMap(grid, shard, threads)));
     return out.str();
 }
 
@@ -68,16 +68,16 @@ TEST(Map, AxisCountFromRange) {
 
 TEST(Map, ValidateRefusesEmptyOrEndlessGrids) {
     const auto with = [](auto change) {
-        TMapSpec s = SmallSpec();
+        TMapGrid s = SmallGrid();
         change(s);
         return s;
     };
-    EXPECT_NO_THROW(ValidateMapSpec(SmallSpec()));
-    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.Speed.Step = 0; })), TUsageError);
-    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.Offset.Step = -0.01; })), TUsageError);
-    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.Speed.Max = 0.1; })), TUsageError);
-    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.Speed.Step = 1e-9; })), TUsageError);
-    EXPECT_THROW(ValidateMapSpec(with([](TMapSpec& s) { s.TimeLimit = 0; })), TUsageError);
+    EXPECT_NO_THROW(ValidateMapGrid(SmallGrid()));
+    EXPECT_THROW(ValidateMapGrid(with([](TMapGrid& s) { s.Speed.Step = 0; })), TUsageError);
+    EXPECT_THROW(ValidateMapGrid(with([](TMapGrid& s) { s.Offset.Step = -0.01; })), TUsageError);
+    EXPECT_THROW(ValidateMapGrid(with([](TMapGrid& s) { s.Speed.Max = 0.1; })), TUsageError);
+    EXPECT_THROW(ValidateMapGrid(with([](TMapGrid& s) { s.Speed.Step = 1e-9; })), TUsageError);
+    EXPECT_THROW(ValidateMapGrid(with([](TMapGrid& s) { s.TimeLimit = 0; })), TUsageError);
 }
 
 struct TShardCase {
@@ -112,14 +112,14 @@ TEST(Map, ShardsPartitionTheCells) {
 }
 
 TEST(Map, EachCellIsThePuttOfItsSpeedAndOffset) {
-    const TMapSpec spec = SmallSpec();
-    const std::vector<TMapRow> rows = ComputeMap(spec, TShard{}, 2);
+    const TMapGrid grid = SmallGrid();
+    const std::vector<TMapRow> rows = ComputeMap(grid, TShard{}, 2);
     ASSERT_EQ(rows.size(), 9u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].Cell, i);
         const std::size_t si = i / 3, oi = i % 3;  // speed-major
         const TPuttResult alone =
-            RunPutt({spec.Speed.ValueText(si), spec.Offset.ValueText(oi), StepsForTime(spec.TimeLimit)});
+            RunPutt({grid.Speed.ValueText(si), grid.Offset.ValueText(oi), StepsForTime(grid.TimeLimit)});
         EXPECT_EQ(rows[i].Result.Outcome, alone.Outcome) << i;
         EXPECT_EQ(rows[i].Result.Final.X, alone.Final.X) << i;
         EXPECT_EQ(rows[i].Result.Final.Y, alone.Final.Y) << i;
@@ -135,15 +135,15 @@ TEST(Map, EachCellIsThePuttOfItsSpeedAndOffset) {
 }
 
 TEST(Map, SameBytesWithOneOrTwoThreads) {
-    const std::string one = MapCsv(SmallSpec(), TShard{}, 1);
-    EXPECT_EQ(one, MapCsv(SmallSpec(), TShard{}, 2));
+    const std::string one = MapCsv(SmallGrid(), TShard{}, 1);
+    EXPECT_EQ(one, MapCsv(SmallGrid(), TShard{}, 2));
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 2 + 9);  // grid line, column names, cells
 }
 
 TEST(Map, CsvReadsBack) {
-    const std::string csv = MapCsv(SmallSpec(), TShard{}, 2);
+    const std::string csv = MapCsv(SmallGrid(), TShard{}, 2);
     const TMapFile file = Read(csv);
-    EXPECT_EQ(file.Spec.GridLine(), SmallSpec().GridLine());
+    EXPECT_EQ(file.Grid.GridLine(), SmallGrid().GridLine());
     EXPECT_TRUE(file.Shard.Whole());
     ASSERT_EQ(file.Lines.size(), 9u);
     std::ostringstream again;
@@ -152,11 +152,11 @@ TEST(Map, CsvReadsBack) {
 }
 
 TEST(Map, ShardsMergedEqualTheWholeMap) {
-    const TMapSpec spec = SmallSpec();
-    const std::string whole = MapCsv(spec, TShard{}, 2);
+    const TMapGrid grid = SmallGrid();
+    const std::string whole = MapCsv(grid, TShard{}, 2);
     std::vector<TMapFile> shards;
     // In any order: the merge sorts by shard and cell.
-    for (int k : {2, 3, 1}) shards.push_back(Read(MapCsv(spec, TShard{k, 3}, 1)));
+    for (int k : {2, 3, 1}) shards.push_back(Read(MapCsv(grid, TShard{k, 3}, 1)));
     std::ostringstream merged;
     WriteMapCsv(merged, MergeShards(shards, {"b.csv", "c.csv", "a.csv"}));
     EXPECT_EQ(merged.str(), whole);
@@ -168,7 +168,7 @@ struct TShardTexts {
 };
 
 const TShardTexts& SmallShards() {
-    static const TShardTexts texts{MapCsv(SmallSpec(), TShard{1, 2}, 1), MapCsv(SmallSpec(), TShard{2, 2}, 1)};
+    static const TShardTexts texts{MapCsv(SmallGrid(), TShard{1, 2}, 1), MapCsv(SmallGrid(), TShard{2, 2}, 1)};
     return texts;
 }
 
@@ -229,7 +229,7 @@ const TBadMerge kBadMerges[] = {
      },
      "'s2.csv' is of another grid than 's1.csv'"},
     {"OtherShardCount",
-     [] { return std::vector{SmallShards().A, MapCsv(SmallSpec(), TShard{2, 3}, 1)}; },
+     [] { return std::vector{SmallShards().A, MapCsv(SmallGrid(), TShard{2, 3}, 1)}; },
      "'s2.csv' is shard 2/3, 's1.csv' is shard 1/2"},
     {"MissingCell", [] { return std::vector{SmallShards().A, WithoutLine(SmallShards().B, "3,")}; },
      "cell 3 (speed 1.2 m/s, offset -0.02 m) is missing from 's2.csv'"},

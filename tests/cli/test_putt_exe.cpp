@@ -139,16 +139,16 @@ constexpr char kGrid[] =
 
 TEST(PuttProgram, MapIsTheSameForAnyThreadsAndShardsMergeIntoIt) {
     TTempDir dir;
-    const std::string grid = kGrid;
-    ASSERT_EQ(Putt(dir, "map " + grid + " --threads 1 -o one.csv --png one.png").Status, 0);
-    ASSERT_EQ(Putt(dir, "map " + grid + " --threads 2 -o two.csv").Status, 0);
+    const std::string options = kGrid;
+    ASSERT_EQ(Putt(dir, "map " + options + " --threads 1 -o one.csv --png one.png").Status, 0);
+    ASSERT_EQ(Putt(dir, "map " + options + " --threads 2 -o two.csv").Status, 0);
     const std::string whole = Contents(dir / "one.csv");
     EXPECT_EQ(whole, Contents(dir / "two.csv"));
     EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 2 + 4);
     EXPECT_EQ(Contents(dir / "one.png").substr(1, 3), "PNG");
 
     for (const char* k : {"1", "2", "3"})
-        ASSERT_EQ(Putt(dir, "map " + grid + " --shard " + k + "/3 -o s" + k + ".csv").Status, 0);
+        ASSERT_EQ(Putt(dir, "map " + options + " --shard " + k + "/3 -o s" + k + ".csv").Status, 0);
     const TProgramRun merged = Putt(dir, "merge s3.csv s1.csv s2.csv --png merged.png");
     EXPECT_EQ(merged.Status, 0) << merged.Err;
     EXPECT_EQ(merged.Out, whole);  // to standard output when there is no -o
