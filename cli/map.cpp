@@ -140,16 +140,21 @@ std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsig
             TMapRow& row = rows[i];
             const TPuttSetup setup{grid.Speed.ValueText(grid.SpeedIndex(row.Cell)),
                                    grid.Offset.ValueText(grid.OffsetIndex(row.Cell)), step_limit};
-            row.Result = RunPutt(setup);
+            try {
+                row.Result = RunPutt(setup);
+            } catch (const std::exception& e) {  // a grid text the reset refuses: that cell fails alone
+                row.Result.Outcome = TOutcome::Error;
+                row.Result.Message = e.what();
+            }
             if (done.fetch_add(1) + 1 == rows.size()) {
                 std::lock_guard lock(mutex);
                 all_done.notify_all();
             }
         }
     };
-    const unsigned workers = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(rows.size(), 1)));
+    const std::size_t workers = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(rows.size(), 1));
     std::vector<std::jthread> pool;
-    for (unsigned t = 0; t < workers; ++t) pool.emplace_back(work);
+    for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
     if (progress) {
         std::unique_lock lock(mutex);
         while (!all_done.wait_for(lock, std::chrono::milliseconds(200), [&] { return done == rows.size(); }))

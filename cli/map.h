@@ -63,7 +63,9 @@ void ValidateMapGrid(const TMapGrid& grid);
 struct TShard {
     int Index = 1;  // K, 1..Count
     int Count = 1;  // N
-    bool Contains(std::size_t cell) const { return cell % static_cast<std::size_t>(Count) == static_cast<std::size_t>(Index - 1); }
+    bool Contains(std::size_t cell) const {
+        return cell % static_cast<std::size_t>(Count) == static_cast<std::size_t>(Index - 1);
+    }
     bool Whole() const { return Count == 1; }
     std::string Text() const { return std::to_string(Index) + "/" + std::to_string(Count); }
 };
@@ -76,7 +78,7 @@ struct TMapRow {
     TPuttResult Result;
 };
 
-// Called on the calling thread, about every `interval` and once at the end.
+// Called on the calling thread about five times a second, and once at the end.
 using TProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // Runs the cells of `shard` on `threads` worker threads, each on its own
