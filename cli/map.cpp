@@ -80,7 +80,12 @@ std::size_t TAxis::Count() const {
     return static_cast<std::size_t>(steps) + 1;
 }
 
-double TAxis::Value(std::size_t i) const { return Min + static_cast<double>(i) * Step; }
+double TAxis::Value(std::size_t i) const {
+    const double v = Min + static_cast<double>(i) * Step;
+    // Crossing zero leaves a rounding residue (-0.03 + 3 * 0.01 is 3.5e-18),
+    // which 12 significant digits would keep: it is the value 0.
+    return std::fabs(v) < Step * 1e-9 ? 0.0 : v;
+}
 
 std::string TAxis::ValueText(std::size_t i) const {
     const std::string text = FormatGeneral(Value(i), 12);
