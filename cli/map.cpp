@@ -82,7 +82,7 @@ std::size_t TAxis::Count() const {
 
 double TAxis::Value(std::size_t i) const {
     const double v = Min + static_cast<double>(i) * Step;
-    // Crossing zero leaves a rounding residue (-0.03 + 3 * 0.01 is 3.5e-18),
+    // Crossing zero can leave a rounding residue (-0.3 + 3 * 0.1 is 5.6e-17),
     // which 12 significant digits would keep: it is the value 0.
     return std::fabs(v) < Step * 1e-9 ? 0.0 : v;
 }

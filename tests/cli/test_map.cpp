@@ -54,8 +54,8 @@ const TAxisCase kAxisCases[] = {
     // (2.5 - 0.5) / 0.05 is 39.99999999999999 in doubles: 2.5 is still on the grid.
     {"SpeedsIncludeTheEnd", {0.5, 0.7, 0.05}, {"0.5", "0.55", "0.6", "0.65", "0.7"}},
     {"OffsetsThroughZero", {-0.06, 0.06, 0.03}, {"-0.06", "-0.03", "0", "0.03", "0.06"}},
-    // -0.03 + 3 * 0.01 is 3.5e-18 in doubles: the putt on the centre line.
-    {"ZeroIsZero", {-0.03, 0.03, 0.01}, {"-0.03", "-0.02", "-0.01", "0", "0.01", "0.02", "0.03"}},
+    // -0.3 + 3 * 0.1 is 5.6e-17 in doubles: the putt on the centre line.
+    {"ZeroIsZero", {-0.3, 0.3, 0.1}, {"-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3"}},
     {"EndNotOnTheGrid", {1, 2, 0.4}, {"1", "1.4", "1.8"}},
     {"SingleValue", {1.95, 1.95, 0.1}, {"1.95"}},
     {"TenthsAddUp", {0, 0.3, 0.1}, {"0", "0.1", "0.2", "0.3"}},
