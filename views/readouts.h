@@ -1,4 +1,4 @@
-// The texts of the two readouts (spec Part 2.3): the simulated time and the
+// The texts of the two readouts: the simulated time and the
 // ball's x position, rounded to four decimal places. Pure functions; the
 // window writes them into its labels.
 #pragma once
@@ -15,7 +15,7 @@ namespace putt {
 //   for zero (never "-0"), a leading zero before the separator below 1.
 // So 0.03125 gives "0.0312", -0.00004 gives "0", 100 gives "100".
 //
-// Where the spec leaves it open (no ball near the hole comes close):
+// Beyond the magnitudes a ball near the hole reaches:
 // - 1e11 <= |q| < 1e15: q has more than 15 significant digits and is shown
 //   with 15 of them, as the general format does: 123456789012.34567 gives
 //   "123456789012.346".

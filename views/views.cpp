@@ -1,6 +1,6 @@
-// The top and side views. Precision is part of the specification here: every
-// coordinate argument is formed in the extended format and rounded to a
-// double (as the original stored it into a 64-bit parameter), and every
+// The top and side views. Precision decides pixels here: every coordinate
+// argument is formed in the extended format and rounded to a double (it is a
+// 64-bit parameter of the mapping), and every
 // mapping is evaluated in the extended format; see views.h. Do not "simplify"
 // the casts: X - r in double arithmetic can round differently from X - r
 // formed in extended and then rounded to double.
@@ -57,8 +57,8 @@ int SaturatingAdd(int a, int b) {
 }
 
 // Sine and cosine of the 64-bit angle in the extended format. The x87
-// fsin/fcos the original used leave arguments of magnitude 2^63 or more
-// unreduced; the spec makes both 0 there. NaN is treated the same way (it
+// fsin/fcos instructions leave arguments of magnitude 2^63 or more
+// unreduced; we make both 0 there. NaN is treated the same way (it
 // cannot come from the simulation, which stops on an invalid operation), so
 // a bad angle only shortens the rotation line to nothing.
 bool AngleInRange(double angle) { return !std::isnan(angle) && std::fabs(angle) < 0x1p63; }
@@ -94,7 +94,7 @@ int SideX(double x) {
 
 int SideY(double z) {
     const ext H = HeightOf(CanvasOf(SideCanvas, "SideCanvas"));
-    // HoleDepth + z is rounded to extended before the product (spec Part 2.2).
+    // HoleDepth + z is rounded to extended before the product (the sum is not a stored value).
     return Pixel((H - 10) - (static_cast<ext>(Params.HoleDepth) + z) * Params.SideScale);
 }
 

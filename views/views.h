@@ -1,6 +1,6 @@
-// The top view and the side view of the hole and the ball (spec Parts 2.1,
-// 2.2). Both paint the whole picture anew from putt::Ball and putt::Params on
-// every call, through the canvas interface of canvas.h only.
+// The top view and the side view of the hole and the ball. Both paint the
+// whole picture anew from putt::Ball and putt::Params on every call, through
+// the canvas interface of canvas.h only.
 //
 // Mappings from metres to pixels (W and H are read from the canvas's
 // ClientRect at every call):
@@ -14,7 +14,7 @@
 // canvas and SideX(-0.06) is 313 on a 745-pixel one, where double arithmetic
 // would give 168 and 312.
 //
-// Far away (left to the implementer by the spec): a result beyond the 32-bit
+// Far away: a result beyond the 32-bit
 // range becomes INT_MAX (above) or INT_MIN (below, and for NaN). Those lie
 // far outside any canvas, the canvas clips them, and the marker dot's box
 // (centre +-5) is formed with saturation, so such a ball draws nothing and

@@ -1,4 +1,4 @@
-// The readout texts (spec Part 2.3).
+// The readout texts of the simulated time and the x position.
 #include <gtest/gtest.h>
 
 #include <clocale>

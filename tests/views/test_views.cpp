@@ -1,5 +1,5 @@
-// The top and side views as sequences of canvas calls (spec Parts 2.1, 2.2).
-// Expected coordinates come from the spec's worked examples or are worked out
+// The top and side views as sequences of canvas calls.
+// Expected coordinates come from worked examples or are worked out
 // by hand in the comments (r = 0.02135 m, R = 0.0504 m, 800 and 1000 px/m).
 #include <gtest/gtest.h>
 
