@@ -1,9 +1,13 @@
-// A fresh empty directory for one test, removed with everything in it.
+// Files for the tests: a fresh empty directory for one test, removed with
+// everything in it, and reading a whole file back.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,5 +41,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The bytes of the file at `path` (empty if it cannot be read).
+inline std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 }  // namespace putt::cli

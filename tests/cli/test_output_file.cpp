@@ -12,13 +12,6 @@
 namespace putt::cli {
 namespace {
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(OutputFile, CommitLeavesOnlyTheWholeFile) {
     TTempDir dir;
     {

@@ -16,13 +16,6 @@
 namespace putt::cli {
 namespace {
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct TProgramRun {
     int Status = -1;
     std::string Out, Err;
