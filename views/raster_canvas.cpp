@@ -66,10 +66,21 @@ TSpan EllipseRow(i64 j, i64 l, i64 r, i64 t, i64 b) {
     const u128 rhs = static_cast<u128>(w * w) * (h * h - ay * ay);
     u64 m = ISqrt(rhs) / h;  // the largest |X| with (X h)² <= rhs
     // X takes the parity of w - 1 (X = 1 - w at the box's left column).
+    bool empty = false;
     if ((m ^ (w - 1)) & 1u) {
-        if (m == 0) return kEmptySpan;
-        --m;
+        if (m == 0)
+            empty = true;
+        else
+            --m;
     }
+    // The inscribed ellipse touches all four sides of its box, also where it
+    // is too thin for the pixel centres to show it: the middle row(s) reach
+    // from the left side to the right, and a row whose pixel centres all lie
+    // outside keeps its middle pixel(s). Round ellipses never need either.
+    if (ay <= 1)
+        m = w - 1;
+    else if (empty)
+        m = (w - 1) & 1u;
     const i64 c = l + r - 1;  // doubled centre column; c - m and c + m are even
     return {(c - static_cast<i64>(m)) / 2, (c + static_cast<i64>(m)) / 2};
 }

@@ -301,6 +301,24 @@ TEST(RasterCanvasEllipse, RoundSymmetricAndClosedForManySizes) {
     CheckEllipseShape(1000, 999);
 }
 
+TEST(RasterCanvasEllipse, ThinEllipsesStillTouchAllFourSidesOfTheirBox) {
+    const std::pair<int, int> boxes[] = {{4, 40}, {40, 4}, {2, 20}, {20, 2}, {3, 50}, {50, 3}, {6, 200}, {1, 9}};
+    for (auto [w, h] : boxes) {
+        SCOPED_TRACE("box " + std::to_string(w) + " x " + std::to_string(h));
+        CheckEllipseShape(w, h);
+        TRasterCanvas c = Canvas(w + 4, h + 4);
+        c.Ellipse(2, 2, 2 + w, 2 + h);
+        const TPicture p = Picture(c);
+        // Every row and every column of the box holds some of the figure.
+        for (int y = 2; y < 2 + h; ++y) EXPECT_NE(p[y].find_first_not_of('.'), std::string::npos) << "row " << y;
+        for (int x = 2; x < 2 + w; ++x) {
+            bool any = false;
+            for (int y = 0; y < h + 4; ++y) any = any || p[y][x] != '.';
+            EXPECT_TRUE(any) << "column " << x;
+        }
+    }
+}
+
 TEST(RasterCanvasEllipse, ClippedAtTheEdgesKeepsItsShape) {
     // The lower right quarter of the 10 x 10 dot: the outline is decided by
     // rows and columns outside the surface, as if it were all there.
