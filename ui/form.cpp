@@ -1,6 +1,7 @@
 #include "ui/form.h"
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include <QApplication>
@@ -204,6 +205,9 @@ void TForm1::Button4Click() {
         Button4->setText(QStringLiteral("Start"));
     } else {
         Timer1->start();
+        // QTimer reports a timer the system would not give only by staying
+        // inactive; the run is then not on, and the caption says so.
+        if (!Timer1->isActive()) throw std::runtime_error("The run timer could not be started");
         Button4->setText(QStringLiteral("Stop"));
     }
 }
