@@ -55,10 +55,24 @@ std::vector<double> NiceTicks(double lo, double hi) {
             spacing = f * power;
             break;
         }
-    std::vector<double> ticks;
     const double slack = spacing * 1e-9;  // a tick on the range's end stays in
-    for (double k = std::ceil((lo - slack) / spacing); k * spacing <= hi + slack; ++k)
+    // Ticks are the multiples k * spacing with first <= k <= last. Counted
+    // with an integer: far from zero (|k| near 2^53) adding 1 to a double k
+    // no longer changes it. A range too narrow for its magnitude (1e16 to
+    // 1e16 + 2) or too wide to compute (spacing overflows) has no sensible
+    // multiples: it gets its two ends.
+    const double first = std::ceil((lo - slack) / spacing);
+    const double last = std::floor((hi + slack) / spacing);
+    constexpr double kMaxK = 0x1p52;  // beyond this, k * spacing and (k + 1) * spacing may round together
+    constexpr double kMaxTicks = 50;  // about five are asked for; more means rounding broke the arithmetic
+    if (!(std::fabs(first) < kMaxK && std::fabs(last) < kMaxK && last >= first && last - first < kMaxTicks))
+        return {lo, hi};
+    std::vector<double> ticks;
+    const int count = static_cast<int>(last - first) + 1;
+    for (int i = 0; i < count; ++i) {
+        const double k = first + i;
         ticks.push_back(k == 0 ? 0.0 : k * spacing);
+    }
     return ticks;
 }
 

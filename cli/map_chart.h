@@ -31,7 +31,8 @@ TRect MapCellBox(const TChartLayout& layout, const TMapGrid& grid, std::size_t s
                  std::size_t offset_index);
 
 // Tick values for the range [lo, hi]: multiples of 1, 2 or 5 times a power of
-// ten, about five of them.
+// ten, about five of them; just {lo, hi} for a range whose multiples doubles
+// cannot tell apart (1e16 to 1e16 + 2) or whose width overflows.
 std::vector<double> NiceTicks(double lo, double hi);
 // A tick's label: `value` with no more digits than its spacing needs.
 std::string TickLabel(double value);

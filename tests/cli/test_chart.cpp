@@ -80,6 +80,31 @@ TEST(MapChart, NiceTicks) {
     }
 }
 
+// Ranges whose ticks doubles cannot count one by one: far from zero, adding
+// one to a double k >= 2^53 leaves it unchanged, so a loop over k would never
+// end. Such ranges get their two ends; one just inside the limit gets its
+// multiples, which are exact there.
+struct TRawTickCase {
+    const char* Name;
+    double Lo, Hi;
+    std::vector<double> Ticks;
+};
+
+TEST(MapChart, NiceTicksFarFromZeroOrOverflowing) {
+    const TRawTickCase cases[] = {
+        // Spacing 0.5, so k would start at 2e16 > 2^53.
+        {"NarrowAt1e16", 1e16, 1e16 + 2, {1e16, 1e16 + 2}},
+        // One unit in the last place above 1: spacing 5e-17, k near 2e16.
+        {"OneUlpAboveOne", 1, 1 + 0x1p-52, {1, 1 + 0x1p-52}},
+        {"TinyRangeFarOut", -3e20, -3e20 + 65536, {-3e20, -3e20 + 65536}},
+        // The width overflows to infinity.
+        {"WholeDoubleRange", -1e308, 1e308, {-1e308, 1e308}},
+        // Spacing 2, k from 5e14 to 5e14 + 5: every tick is an exact double.
+        {"WideEnoughAt1e15", 1e15, 1e15 + 10, {1e15, 1e15 + 2, 1e15 + 4, 1e15 + 6, 1e15 + 8, 1e15 + 10}},
+    };
+    for (const TRawTickCase& c : cases) EXPECT_EQ(NiceTicks(c.Lo, c.Hi), c.Ticks) << c.Name;
+}
+
 TMapGrid ChartGrid() {
     TMapGrid grid;
     grid.Speed = {0.5, 2.0, 0.5};      // 4 speeds
@@ -133,7 +158,9 @@ TEST(MapChart, LegendShowsEveryOutcomesColour) {
 
 TEST(MapChart, EverythingIsDrawnWithinTheLayoutsSize) {
     for (const TMapGrid& grid : {ChartGrid(), TMapGrid{{0.5, 2.5, 0.05}, {-0.06, 0.06, 0.005}, 5},
-                                 TMapGrid{{1.95, 1.95, 1}, {-0.123456, -0.123456, 1}, 0.25}}) {
+                                 TMapGrid{{1.95, 1.95, 1}, {-0.123456, -0.123456, 1}, 0.25},
+                                 // Axes far narrower than their values (a hand-made file).
+                                 TMapGrid{{1, 1 + 0x1p-52, 1e-16}, {1e16, 1e16 + 2, 2}, 1}}) {
         const TChartLayout layout = MapChartLayout(grid);
         constexpr int kExtra = 40;  // px of canvas beyond the layout, to stay white
         TRasterCanvas canvas(layout.Width + kExtra, layout.Height + kExtra);
