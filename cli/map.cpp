@@ -109,6 +109,18 @@ void ValidateMapGrid(const TMapGrid& grid) {
         if (a.Count() > kMaxAxisCount)
             throw TUsageError(std::string(name) + " grid has more than " + std::to_string(kMaxAxisCount) +
                               " values");
+        // Each value runs as its 12-digit text: a step too small for the
+        // values' size would give two neighbours the same text, the same putt
+        // twice under two cell numbers.
+        std::string previous = a.ValueText(0);
+        for (std::size_t i = 1; i < a.Count(); ++i) {
+            std::string text = a.ValueText(i);
+            if (text == previous)
+                throw TUsageError(std::string("--") + name + "-step " + FormatExact(a.Step) + " is too small for " +
+                                  name + "s near " + text +
+                                  ": neighbouring values would run as the same putt (12 significant digits)");
+            previous = std::move(text);
+        }
     };
     check_axis(grid.Speed, "speed");
     check_axis(grid.Offset, "offset");

@@ -56,7 +56,8 @@ struct TMapGrid {
     std::string GridLine() const;
 };
 
-// Throws TUsageError for an empty or absurd grid or time limit.
+// Throws TUsageError for an empty or absurd grid or time limit, and for an
+// axis whose neighbouring values have the same text (the same putt twice).
 void ValidateMapGrid(const TMapGrid& grid);
 
 // The K-th of N interleaved parts of a map: the cells with cell % N == K - 1.

@@ -82,6 +82,55 @@ TEST(Map, ValidateRefusesEmptyOrEndlessGrids) {
     EXPECT_THROW(ValidateMapGrid(with([](TMapGrid& s) { s.TimeLimit = 0; })), TUsageError);
 }
 
+// Each value runs as its text of 12 significant digits, so neighbours must
+// differ within those digits; otherwise two cells would be the same putt.
+struct TStepCase {
+    const char* Name;
+    TAxis Axis;
+    const char* Step;  // nullptr for an axis that is fine, else the step's text
+    const char* Near;  // the text two neighbours share
+    friend void PrintTo(const TStepCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class StepSizeTest : public testing::TestWithParam<TStepCase> {};
+
+TEST_P(StepSizeTest, OnEitherAxis) {
+    const TStepCase& c = GetParam();
+    for (const std::string axis : {"speed", "offset"}) {
+        TMapGrid grid = SmallGrid();
+        (axis == "speed" ? grid.Speed : grid.Offset) = c.Axis;
+        if (!c.Step) {
+            EXPECT_NO_THROW(ValidateMapGrid(grid)) << axis;
+            continue;
+        }
+        try {
+            ValidateMapGrid(grid);
+            ADD_FAILURE() << axis << ": accepted";
+        } catch (const TUsageError& e) {
+            EXPECT_EQ(e.what(), "--" + axis + "-step " + c.Step + " is too small for " + axis + "s near " + c.Near +
+                                    ": neighbouring values would run as the same putt (12 significant digits)");
+        }
+    }
+}
+
+const TStepCase kStepCases[] = {
+    // 1 + 1e-16 is the double 1; 1 + 2e-16 rounds to 1 + 2^-52.
+    {"BelowOneUlp", {1, 1 + 0x1p-52, 1e-16}, "1e-16", "1"},
+    // Every even number near 1e16 is a double, but 12 digits call them all 1e+16.
+    {"EvenNumbersNear1e16", {1e16, 1e16 + 2, 2}, "2", "1e+16"},
+    // 1.000000000001 has 13 significant digits.
+    {"ThirteenthDigit", {1, 1.000000000001, 1e-12}, "1e-12", "1"},
+    // 1, 1.000000000006, 1.000000000012: the first two differ in 12 digits
+    // (1 and 1.00000000001), the last two do not (1.00000000001 twice).
+    {"OnlyTheSecondPair", {1, 1.000000000013, 6e-12}, "6e-12", "1.00000000001"},
+    {"EleventhDecimal", {1, 1.00000000001, 1e-11}, nullptr, nullptr},
+    {"EighthDecimalOfThousands", {1000, 1000.000000025, 1e-8}, nullptr, nullptr},
+    {"Tiny", {1e-20, 3e-20, 1e-20}, nullptr, nullptr},
+    {"Large", {1e15, 3e15, 1e15}, nullptr, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Map, StepSizeTest, testing::ValuesIn(kStepCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 struct TShardCase {
     const char* Text;
     bool Valid;
@@ -250,6 +299,13 @@ const TBadMerge kBadMerges[] = {
      },
      "s2.csv: line 8: cell 1 appears twice"},
     {"NotAMap", [] { return std::vector{std::string("speed,offset\n1,2\n")}; }, "not a putt map file"},
+    {"StepTooSmall",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "--speed-min 0.6 --speed-max 1.8 --speed-step 0.6",
+                                     "--speed-min 1 --speed-max 1.0000000000000002 --speed-step 1e-16")};
+     },
+     "s2.csv: line 1: --speed-step 1e-16 is too small for speeds near 1"},
     {"UnknownOutcome",
      [] { return std::vector{SmallShards().A, WithOutcome(SmallShards().B, 5, "dropped")}; },
      "unknown outcome 'dropped'"},

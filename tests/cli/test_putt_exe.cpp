@@ -68,6 +68,17 @@ const TBadCall kBadCalls[] = {
     {"MapShardChart", "map --shard 1/2 -o m.csv --png m.png",
      "--png needs the whole map: draw the chart when merging the shards"},
     {"MergeNothing", "merge -o m.csv", "shards is required"},
+    // Neighbouring values that run as the same putt.
+    {"MapSpeedStepBelowOneUlp",
+     "map --speed-min 1 --speed-max 1.0000000000000002 --speed-step 1e-16 --offset-min 0 --offset-max 0 "
+     "--time-limit 0.001 -o t.csv --png t.png",
+     "--speed-step 1e-16 is too small for speeds near 1: neighbouring values would run as the same putt "
+     "(12 significant digits)"},
+    {"MapOffsetStepAt1e16",
+     "map --speed-min 1 --speed-max 1 --offset-min 1e16 --offset-max 10000000000000002 --offset-step 2 "
+     "--time-limit 0.001 -o t.csv --png t.png",
+     "--offset-step 2 is too small for offsets near 1e+16: neighbouring values would run as the same putt "
+     "(12 significant digits)"},
 };
 INSTANTIATE_TEST_SUITE_P(PuttProgram, BadCallTest, testing::ValuesIn(kBadCalls),
                          [](const auto& info) { return std::string(info.param.Name); });
