@@ -1,6 +1,7 @@
 // putt: the putting simulation without a window. Parses the command line and
 // hands over to the commands; exit status 0 on success, 2 for a bad option or
-// number, 1 for anything else that fails (a file, shards that do not fit).
+// number, 1 for anything else that fails (a file, standard output, shards that
+// do not fit).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -50,9 +51,8 @@ int Fail(const std::string& message, int status) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Parses the command line and runs the command; returns the exit status.
+int RunTool(int argc, char** argv) {
     CLI::App app{"Putts on the golf green simulation, without a window: one putt, or a capture map of\n"
                  "which speeds and lines hole the putt.",
                  "putt"};
@@ -127,4 +127,15 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return Fail(e.what(), 1);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = RunTool(argc, argv);
+    // A report or CSV sent to a full disk or a closed pipe fails only in the
+    // stream's state: a script must not take the lost output for success.
+    std::cout.flush();
+    if (!std::cout && status == 0) return Fail("cannot write standard output", 1);
+    return status;
 }

@@ -21,14 +21,15 @@ struct TProgramRun {
     std::string Out, Err;
 };
 
-// Runs `putt <args>` in `dir` (args as shell words), without a terminal.
-TProgramRun Putt(const TTempDir& dir, const std::string& args) {
-    const std::string command = "cd '" + dir.Path().string() + "' && '" PUTT_EXE "' " + args +
-                                " > .stdout 2> .stderr < /dev/null";
+// Runs `putt <args>` in `dir` (args as shell words), without a terminal,
+// standard output going to `out` (read back if it is ".stdout").
+TProgramRun Putt(const TTempDir& dir, const std::string& args, const std::string& out = ".stdout") {
+    const std::string command = "cd '" + dir.Path().string() + "' && '" PUTT_EXE "' " + args + " > " + out +
+                                " 2> .stderr < /dev/null";
     const int raw = std::system(command.c_str());
     TProgramRun run;
     run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.Out = Contents(dir / ".stdout");
+    if (out == ".stdout") run.Out = Contents(dir / ".stdout");
     run.Err = Contents(dir / ".stderr");
     std::filesystem::remove(dir / ".stdout");
     std::filesystem::remove(dir / ".stderr");
@@ -163,6 +164,36 @@ TEST(PuttProgram, MapIsTheSameForAnyThreadsAndShardsMergeIntoIt) {
     EXPECT_EQ(missing.Err, "putt: error: shard 2/3 is missing\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
     EXPECT_FALSE(std::filesystem::exists(dir / "m.png"));
+}
+
+// Standard output on /dev/full, which refuses every write with "no space
+// left on device".
+struct TFullOutputCase {
+    const char* Name;
+    std::string Args;
+    int Status;  // 1 when the command writes to standard output, else 0
+};
+
+TEST(PuttProgram, LostStandardOutputIsAnError) {
+    TTempDir dir;
+    const std::string grid = kGrid;
+    ASSERT_EQ(Putt(dir, "map " + grid + " -o whole.csv").Status, 0);
+    const TFullOutputCase cases[] = {
+        {"RunReport", "run --time-limit 0.01", 1},
+        {"MapCsv", "map " + grid + " --threads 2", 1},
+        {"MergedCsv", "merge whole.csv", 1},
+        {"Help", "map --help", 1},
+        // Nothing goes to standard output: its state does not matter.
+        {"MapToFile", "map " + grid + " -o again.csv", 0},
+        {"MergeToFile", "merge whole.csv -o merged.csv", 0},
+    };
+    for (const TFullOutputCase& c : cases) {
+        const TProgramRun r = Putt(dir, c.Args, "/dev/full");
+        EXPECT_EQ(r.Status, c.Status) << c.Name;
+        EXPECT_EQ(r.Err, c.Status ? "putt: error: cannot write standard output\n" : "") << c.Name;
+    }
+    EXPECT_EQ(Contents(dir / "again.csv"), Contents(dir / "whole.csv"));
+    EXPECT_EQ(Contents(dir / "merged.csv"), Contents(dir / "whole.csv"));
 }
 
 }  // namespace
