@@ -111,6 +111,8 @@ TMapGrid MapGridOf(const TMapArgs& a) {
 int MapCommand(const TMapArgs& a, std::ostream& out) {
     const TMapGrid grid = MapGridOf(a);
     const TShard shard = ParseShard(a.Shard);
+    if (static_cast<std::size_t>(shard.Count) > grid.CellCount())
+        throw TUsageError("--" + ShardCountError(shard, grid));
     if (!shard.Whole() && !a.PngPath.empty())
         throw TUsageError("--png needs the whole map: draw the chart when merging the shards");
     if (a.Threads < 1) throw TUsageError("--threads must be at least 1");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -128,6 +129,10 @@ void ValidateMapGrid(const TMapGrid& grid) {
         throw TUsageError("the map has more than " + std::to_string(kMaxCells) + " cells");
     if (!(grid.TimeLimit > 0) || !(grid.TimeLimit <= kMaxTimeLimit))
         throw TUsageError("--time-limit must be above 0 and at most " + FormatExact(kMaxTimeLimit) + " s");
+}
+
+std::string ShardCountError(const TShard& shard, const TMapGrid& grid) {
+    return "shard " + shard.Text() + ": more shards than the map's " + std::to_string(grid.CellCount()) + " cells";
 }
 
 TShard ParseShard(std::string_view text) {
@@ -263,6 +268,8 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         } catch (const TUsageError& e) {
             throw TMapError(where() + ": " + e.what());
         }
+        if (static_cast<std::size_t>(file.Shard.Count) > file.Grid.CellCount())
+            throw TMapError(where() + ": " + ShardCountError(file.Shard, file.Grid));
         if (!next()) throw TMapError(where() + ": no column names");
     }
     if (line != kColumns) throw TMapError(where() + ": unexpected column names");
@@ -295,7 +302,9 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
     if (shards.empty()) throw TMapError("no map files to merge");
     const TMapFile& first = shards.front();
     const int count = first.Shard.Count;
-    std::vector<int> given(static_cast<std::size_t>(count) + 1, -1);  // file index per shard number
+    // The file of each shard number given. A map, not a vector of N slots:
+    // N comes from the files and can be up to 2^31 - 1.
+    std::map<int, std::size_t> given;
     for (std::size_t i = 0; i < shards.size(); ++i) {
         const TMapFile& s = shards[i];
         if (s.Grid.GridLine() != first.Grid.GridLine())
@@ -303,14 +312,14 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
         if (s.Shard.Count != count)
             throw TMapError("'" + names[i] + "' is shard " + s.Shard.Text() + ", '" + names[0] + "' is shard " +
                             first.Shard.Text());
-        int& slot = given[static_cast<std::size_t>(s.Shard.Index)];
-        if (slot >= 0)
-            throw TMapError("shard " + s.Shard.Text() + " is given twice: '" + names[static_cast<std::size_t>(slot)] +
-                            "' and '" + names[i] + "'");
-        slot = static_cast<int>(i);
+        const auto [slot, added] = given.emplace(s.Shard.Index, i);
+        if (!added)
+            throw TMapError("shard " + s.Shard.Text() + " is given twice: '" + names[slot->second] + "' and '" +
+                            names[i] + "'");
     }
+    // Stops at the first missing shard, so at most one more look-up than files.
     for (int k = 1; k <= count; ++k)
-        if (given[static_cast<std::size_t>(k)] < 0)
+        if (!given.contains(k))
             throw TMapError("shard " + std::to_string(k) + "/" + std::to_string(count) + " is missing");
 
     TMapFile whole{first.Grid, TShard{}, {}};
@@ -318,7 +327,7 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
     std::sort(whole.Lines.begin(), whole.Lines.end(),
               [](const TMapLine& a, const TMapLine& b) { return a.Cell < b.Cell; });
     const auto missing = [&](std::size_t cell) {
-        const std::size_t file = static_cast<std::size_t>(given[cell % static_cast<std::size_t>(count) + 1]);
+        const std::size_t file = given.at(static_cast<int>(cell % static_cast<std::size_t>(count)) + 1);
         return TMapError("cell " + std::to_string(cell) + " (speed " +
                          whole.Grid.Speed.ValueText(whole.Grid.SpeedIndex(cell)) + " m/s, offset " +
                          whole.Grid.Offset.ValueText(whole.Grid.OffsetIndex(cell)) + " m) is missing from '" +

@@ -74,6 +74,10 @@ struct TShard {
 // Parses "K/N"; throws TUsageError.
 TShard ParseShard(std::string_view text);
 
+// The reason a shard count above the grid's cell count is refused: more
+// shards than cells would leave shards with no cell at all.
+std::string ShardCountError(const TShard& shard, const TMapGrid& grid);
+
 struct TMapRow {
     std::size_t Cell = 0;
     TPuttResult Result;

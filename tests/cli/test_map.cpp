@@ -213,6 +213,19 @@ TEST(Map, ShardsMergedEqualTheWholeMap) {
     EXPECT_EQ(merged.str(), whole);
 }
 
+// Files made in memory skip the reading's checks: a shard count of two
+// billion must still cost no more than the files given.
+TEST(Map, MergeWithAHugeShardCountNamesTheMissingShard) {
+    TMapFile first{SmallGrid(), TShard{1, 2'000'000'000}, {}};
+    TMapFile third{SmallGrid(), TShard{3, 2'000'000'000}, {}};
+    try {
+        MergeShards({first, third}, {"a.csv", "c.csv"});
+        ADD_FAILURE() << "merged";
+    } catch (const TMapError& e) {
+        EXPECT_STREQ(e.what(), "shard 2/2000000000 is missing");
+    }
+}
+
 // Shards of the small map as text, to be spoilt by the cases below.
 struct TShardTexts {
     std::string A, B;  // shards 1/2 and 2/2
@@ -298,6 +311,12 @@ const TBadMerge kBadMerges[] = {
          return std::vector{SmallShards().A, b + row};
      },
      "s2.csv: line 8: cell 1 appears twice"},
+    {"MoreShardsThanCells",
+     [] { return std::vector{Replaced(SmallShards().A, "# shard 1/2", "# shard 1/10"), SmallShards().B}; },
+     "s1.csv: line 2: shard 1/10: more shards than the map's 9 cells"},
+    {"TwoBillionShards",
+     [] { return std::vector{Replaced(SmallShards().A, "# shard 1/2", "# shard 1/2000000000")}; },
+     "s1.csv: line 2: shard 1/2000000000: more shards than the map's 9 cells"},
     {"NotAMap", [] { return std::vector{std::string("speed,offset\n1,2\n")}; }, "not a putt map file"},
     {"StepTooSmall",
      [] {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -69,6 +70,14 @@ const TBadCall kBadCalls[] = {
     {"MapShardChart", "map --shard 1/2 -o m.csv --png m.png",
      "--png needs the whole map: draw the chart when merging the shards"},
     {"MergeNothing", "merge -o m.csv", "shards is required"},
+    // More shards than the 2 x 2 map's cells.
+    {"MapMoreShardsThanCells",
+     "map --speed-min 0.6 --speed-max 1.2 --speed-step 0.6 --offset-min 0 --offset-max 0.07 --offset-step 0.07 "
+     "--shard 1/5 -o m.csv",
+     "--shard 1/5: more shards than the map's 4 cells"},
+    {"MapTwoBillionShards", "map --shard 2000000000/2000000000 -o m.csv",
+     // The default grid: 0.5 to 2.5 m/s by 0.1 (21) x -0.06 to 0.06 m by 0.01 (13).
+     "--shard 2000000000/2000000000: more shards than the map's 273 cells"},
     // Neighbouring values that run as the same putt.
     {"MapSpeedStepBelowOneUlp",
      "map --speed-min 1 --speed-max 1.0000000000000002 --speed-step 1e-16 --offset-min 0 --offset-max 0 "
@@ -164,6 +173,32 @@ TEST(PuttProgram, MapIsTheSameForAnyThreadsAndShardsMergeIntoIt) {
     EXPECT_EQ(missing.Err, "putt: error: shard 2/3 is missing\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
     EXPECT_FALSE(std::filesystem::exists(dir / "m.png"));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(PuttProgram, AsManyShardsAsCellsButNoMore) {
+    TTempDir dir;
+    const std::string grid = kGrid;
+    ASSERT_EQ(Putt(dir, "map " + grid + " -o whole.csv").Status, 0);
+    // The grid line, the column names and cells 0 to 3.
+    const std::vector<std::string> whole = Lines(Contents(dir / "whole.csv"));
+    ASSERT_EQ(whole.size(), 6u);
+    // Shard 4/4 of the 4 cells holds cell 3 alone.
+    ASSERT_EQ(Putt(dir, "map " + grid + " --shard 4/4 -o s4.csv").Status, 0);
+    EXPECT_EQ(Contents(dir / "s4.csv"), whole[0] + "\n# shard 4/4\n" + whole[1] + "\n" + whole[5] + "\n");
+
+    // A shard file claiming more shards than cells is refused when read.
+    std::ofstream(dir / "huge.csv") << whole[0] << "\n# shard 1/2000000000\n" << whole[1] << "\n" << whole[2] << "\n";
+    const TProgramRun r = Putt(dir, "merge huge.csv -o m.csv");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "putt: error: huge.csv: line 2: shard 1/2000000000: more shards than the map's 4 cells\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
 }
 
 // Standard output on /dev/full, which refuses every write with "no space
