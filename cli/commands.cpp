@@ -78,6 +78,9 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
         csv.emplace(a.CsvPath);
         WriteCourseHeader(csv->Stream());
     }
+    // Fail on an unwritable picture before the putt, not after it. The
+    // frames of --png-every go to the same directory.
+    if (!a.PngPrefix.empty()) TOutputFile top(a.PngPrefix + "-top.png"), side(a.PngPrefix + "-side.png");
     std::int64_t last_row = -1;  // step of the last CSV row
     const auto observe = [&](std::int64_t step) {
         const unsigned contacts = step == 0 ? 0u : LastStepContacts;

@@ -36,6 +36,9 @@ TOutputFile::TOutputFile(std::string path) : path_(std::move(path)) {
     std::filesystem::path dir = target.parent_path();
     const std::string name = target.filename().string();
     if (name.empty()) Fail(path_, "not a file name");
+    // Found now rather than when Commit's rename fails, after all the work.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(target, ignored)) Fail(path_, "is a directory");
     std::string pattern = (dir / ("." + name + ".tmp-XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) Fail(path_, std::strerror(errno));

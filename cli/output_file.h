@@ -11,7 +11,8 @@ namespace putt::cli {
 
 class TOutputFile {
 public:
-    // Creates the temporary; throws std::runtime_error "cannot write '<path>': <reason>".
+    // Creates the temporary; throws std::runtime_error "cannot write '<path>': <reason>",
+    // also when `path` is a directory (which the rename could not replace).
     explicit TOutputFile(std::string path);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
@@ -19,9 +20,9 @@ public:
 
     // The temporary as a text stream, for writers that stream.
     std::ofstream& Stream() { return stream_; }
-    // The temporary's path, for writers that open the file themselves (PNG).
+    // The temporary's path, for a writer that replaces the file as a whole
+    // (TRasterCanvas::SavePng); Stream() is then left unused.
     const std::string& TempPath() const { return temp_path_; }
-    const std::string& Path() const { return path_; }
 
     // Flushes, checks and renames the temporary to the target; throws
     // std::runtime_error if any of it fails.

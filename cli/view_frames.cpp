@@ -1,11 +1,15 @@
 #include "cli/view_frames.h"
 
+#include "cli/output_file.h"
 #include "views/raster_canvas.h"
 #include "views/views.h"
 
 namespace putt::cli {
 
 void SaveViews(const std::string& top_path, const std::string& side_path) {
+    // The two pictures are one frame: both are written to temporaries and
+    // renamed only once both are complete, so a failure leaves neither.
+    TOutputFile top_file(top_path), side_file(side_path);
     TRasterCanvas top(kTopViewWidth, kTopViewHeight), side(kSideViewWidth, kSideViewHeight);
     {
         // The views draw on this thread's canvases; they must not outlive the rasters.
@@ -16,8 +20,10 @@ void SaveViews(const std::string& top_path, const std::string& side_path) {
         DrawTopView();
         DrawSideView();
     }
-    top.SavePng(top_path);
-    side.SavePng(side_path);
+    top.SavePng(top_file.TempPath());
+    side.SavePng(side_file.TempPath());
+    top_file.Commit();
+    side_file.Commit();
 }
 
 }  // namespace putt::cli

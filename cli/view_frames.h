@@ -11,7 +11,8 @@ inline constexpr int kTopViewWidth = 433, kTopViewHeight = 185;    // px
 inline constexpr int kSideViewWidth = 745, kSideViewHeight = 353;  // px
 
 // Paints both views of this thread's ball and writes them to `top_path` and
-// `side_path`. Throws std::runtime_error if a file cannot be written.
+// `side_path`, both or neither. Throws std::runtime_error if a file cannot be
+// written; the files are then as they were.
 void SaveViews(const std::string& top_path, const std::string& side_path);
 
 }  // namespace putt::cli

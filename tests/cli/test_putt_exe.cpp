@@ -146,6 +146,18 @@ TEST(PuttProgram, FailureAfterTheRunLeavesNoHalfWrittenCourse) {
     EXPECT_TRUE(dir.Files().empty()) << dir.Files().front();
 }
 
+// The pictures' places are checked before the putt runs: with the final side
+// picture's name taken by a directory, no frame of --png-every is written.
+TEST(PuttProgram, UnwritablePicturesFailBeforeThePutt) {
+    TTempDir dir;
+    std::filesystem::create_directory(dir / "v-side.png");
+    const TProgramRun r = Putt(dir, "run --time-limit 0.01 --csv c.csv --png v --png-every 1000");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "putt: error: cannot write 'v-side.png': is a directory\n");
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"v-side.png"});
+}
+
 // A tiny map: 2 speeds x 2 offsets, 0.2 s per putt.
 constexpr char kGrid[] =
     "--speed-min 0.6 --speed-max 1.2 --speed-step 0.6 --offset-min 0 --offset-max 0.07 --offset-step 0.07 "
