@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -82,10 +83,15 @@ std::size_t TAxis::Count() const {
 }
 
 double TAxis::Value(std::size_t i) const {
+    if (i == 0) return Min;  // as given, however near zero (1e-10 is a putt of its own)
     const double v = Min + static_cast<double>(i) * Step;
-    // Crossing zero can leave a rounding residue (-0.3 + 3 * 0.1 is 5.6e-17),
-    // which 12 significant digits would keep: it is the value 0.
-    return std::fabs(v) < Step * 1e-9 ? 0.0 : v;
+    // Crossing zero can leave a rounding residue (-0.3 + 3 * 0.1 is 5.6e-17,
+    // -2.1 + 3 * 0.7 is -4.4e-16), which 12 significant digits would keep: it
+    // is the value 0. Rounding Min, Step and i * Step each errs by at most
+    // half a unit in the last place of a number of Min's size, so a residue
+    // is below 2 epsilon |Min|; only a negative Min can cross zero at all.
+    const double residue = 4 * std::numeric_limits<double>::epsilon() * std::fabs(Min);
+    return Min < 0 && std::fabs(v) <= residue ? 0.0 : v;
 }
 
 std::string TAxis::ValueText(std::size_t i) const {

@@ -33,9 +33,10 @@ public:
 };
 
 // Values Min, Min + Step, ... up to Max (Max included when it lies on the
-// grid, up to rounding). Each value is simulated as the text of ValueText,
-// the value rounded to 12 significant digits, so that 0.5 + 3 * 0.05 is the
-// putt typed as "0.65".
+// grid, up to rounding); a later value that crosses zero only by rounding is
+// 0, Min itself is always kept. Each value is simulated as the text of
+// ValueText, the value rounded to 12 significant digits, so that 0.5 + 3 *
+// 0.05 is the putt typed as "0.65".
 struct TAxis {
     double Min = 0;   // m/s or m
     double Max = 0;   // m/s or m

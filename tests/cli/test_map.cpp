@@ -56,12 +56,35 @@ const TAxisCase kAxisCases[] = {
     {"OffsetsThroughZero", {-0.06, 0.06, 0.03}, {"-0.06", "-0.03", "0", "0.03", "0.06"}},
     // -0.3 + 3 * 0.1 is 5.6e-17 in doubles: the putt on the centre line.
     {"ZeroIsZero", {-0.3, 0.3, 0.1}, {"-0.3", "-0.2", "-0.1", "0", "0.1", "0.2", "0.3"}},
+    // -2.1 + 3 * 0.7 is -4.4e-16 in doubles, a residue below zero.
+    {"ZeroFromBelowIsZero", {-2.1, 2.1, 0.7}, {"-2.1", "-1.4", "-0.7", "0", "0.7", "1.4", "2.1"}},
+    {"ZeroAfterManySteps", {-1.1, 0.1, 0.1}, {"-1.1", "-1", "-0.9", "-0.8", "-0.7", "-0.6", "-0.5", "-0.4",
+                                               "-0.3", "-0.2", "-0.1", "0", "0.1"}},
+    // A first value near zero is the value asked for, as the grid line says,
+    // and the values after it keep its offset.
+    {"SmallPositiveMinStays", {1e-10, 0.25, 0.1}, {"1e-10", "0.1000000001", "0.2000000001"}},
+    {"SmallNegativeMinStays", {-1e-11, 0.1, 0.05}, {"-1e-11", "0.04999999999", "0.09999999999"}},
+    {"TinyOnlyValueStays", {1e-13, 1e-13, 1}, {"1e-13"}},
+    {"NegativeZeroIsZero", {-0.0, 0.2, 0.1}, {"0", "0.1", "0.2"}},
     {"EndNotOnTheGrid", {1, 2, 0.4}, {"1", "1.4", "1.8"}},
     {"SingleValue", {1.95, 1.95, 0.1}, {"1.95"}},
     {"TenthsAddUp", {0, 0.3, 0.1}, {"0", "0.1", "0.2", "0.3"}},
 };
 INSTANTIATE_TEST_SUITE_P(Map, AxisTest, testing::ValuesIn(kAxisCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Map, RowsOfASmallFirstOffsetAgreeWithTheGridLine) {
+    TMapGrid grid = SmallGrid();
+    grid.Offset = {1e-10, 0.25, 0.1};
+    EXPECT_NE(grid.GridLine().find(" --offset-min 1e-10 "), std::string::npos) << grid.GridLine();
+    // Cells 0 and 1: the first speed with the first two offsets.
+    const auto cell_speed_offset = [&](std::size_t cell) {
+        const std::string row = FormatMapRow(grid, TMapRow{cell, {}});
+        return row.substr(0, row.find(',', row.find(',', row.find(',') + 1) + 1));
+    };
+    EXPECT_EQ(cell_speed_offset(0), "0,0.6,1e-10");
+    EXPECT_EQ(cell_speed_offset(1), "1,0.6,0.1000000001");
+}
 
 TEST(Map, AxisCountFromRange) {
     EXPECT_EQ((TAxis{0.5, 2.5, 0.05}).Count(), 41u);
