@@ -20,20 +20,19 @@
 
 #include <cmath>
 
+#include "sim/extended.h"
 #include "sim/float_errors.h"
 
 namespace putt {
 namespace {
 
-using ext = long double;
+using detail::ext;
+using detail::Sgn;
 
 constexpr double ContactForce = 1000;  // N, normal force during the impulse loop
 constexpr double ContactDt = 1e-9;     // s, duration of one pass
 constexpr ext InertiaFactor = 0.4L;    // I = 0.4 m r² (solid sphere), held in extended
 constexpr ext RestingSpeed = 0.001L;   // m/s, |VN0| below this counts as resting
-
-// sgn(x) = x/|x| for x != 0: exactly +1 or -1.
-inline ext Sgn(ext x) { return x > 0 ? 1.0L : -1.0L; }
 
 // The azimuth of the centre about the hole's axis: CosAz = X/rho, SinAz = Y/rho.
 // At X = 0 the ratio has no value; the frame is that of the side the ball is

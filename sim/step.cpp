@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "sim/contact.h"
+#include "sim/extended.h"
 #include "sim/float_errors.h"
 
 namespace putt {
@@ -20,14 +21,13 @@ PUTT_STATE_STORAGE constinit unsigned LastStepContacts = 0;
 
 namespace {
 
-using ext = long double;
+using detail::ext;
+using detail::Sgn;
 
 // pi and the half-width of the height band without Magnus terms, both held
 // with a 64-bit significand.
 constexpr ext Pi = 3.14159265358979323851L;
 constexpr ext MagnusBand = 0.02L;  // m
-
-inline ext Sgn(ext x) { return x > 0 ? 1.0L : -1.0L; }
 
 void Advance(TBallState& b, double Dt) {
     b.X = b.X + static_cast<ext>(b.VX) * Dt;
