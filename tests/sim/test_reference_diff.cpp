@@ -16,7 +16,9 @@
 #include <string>
 
 #include "sim/ball_state.h"
+#include "sim/checked_ext.h"
 #include "sim/contact.h"
+#include "sim/contact_impl.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
 #include "tests/sim/reference_sim.h"
@@ -193,6 +195,13 @@ TEST_P(ContactAgainstReference, RandomStatesGiveTheSameBits) {
             ResolveContact(kind);
             const std::string diff = BitDifferences(Ball, want);
             ASSERT_EQ(diff, "") << "case " << static_cast<int>(c) << " #" << i << " from " << Describe(start);
+            // The checked formulas that find a fault give the same bits where
+            // there is none (every 10th case: they are slow).
+            if (i % 10 == 0) {
+                Ball = start;
+                detail::ResolveContactIn<detail::TCheckedExt>(kind);
+                ASSERT_EQ(BitDifferences(Ball, want), "") << "checked, case " << static_cast<int>(c) << " #" << i;
+            }
             ++compared;
         }
     }
@@ -327,6 +336,11 @@ TEST_P(StepAgainstReference, RandomStatesGiveTheSameBits) {
         ASSERT_EQ(LastStepContacts, want_contacts) << "#" << i << " from " << Describe(start);
         if (want_contacts != 0) {
             ASSERT_EQ(Params.Mu, ref_params.Mu) << "#" << i;
+        }
+        if (i % 4 == 0) {
+            Ball = start;
+            detail::SimulationStepChecked();
+            ASSERT_EQ(BitDifferences(Ball, want), "") << "checked, #" << i << " from " << Describe(start);
         }
         touched_any |= want_contacts;
     }
