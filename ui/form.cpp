@@ -221,21 +221,29 @@ void TForm1::ShowReadouts() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!Shown) {
-        Shown = true;
-        FitOuterSize();
-    }
+    FitOuterSize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    FitOuterSize();
 }
 
 void TForm1::FitOuterSize() {
-    // The outer size includes the frame, which the window manager adds and
-    // which is known only once the window is on screen. Without a window
-    // manager (a bare X server such as Xvfb) there is no frame and the client
-    // area is the whole 794 x 620.
+    // The outer size includes the frame, which the window manager adds. A
+    // reparenting window manager (openbox, for one) frames the window only
+    // after it is mapped, so the margins are not known yet when it is shown;
+    // the frame then moves the client area down and right by its left and top
+    // margins, and the move event that follows is the first moment they can
+    // be read. The correction is made once: later moves are the user's.
+    // Without a window manager (a bare X server such as Xvfb, the offscreen
+    // platform) there is no frame and the client area is the whole 794 x 620.
+    if (OuterSizeFitted) return;
     const QWindow* window = windowHandle();
-    if (!window) return;
+    if (!window || !isVisible()) return;
     const QMargins frame = window->frameMargins();
     if (frame.isNull()) return;
+    OuterSizeFitted = true;
     resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
     move(kLeft, kTop);
 }

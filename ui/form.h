@@ -68,6 +68,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     using THandler = void (TForm1::*)();
@@ -87,7 +88,7 @@ private:
     char Separator;
     TErrorPresenter ShowError;
     bool ErrorBoxOpen = false;  // a box is open or queued to open
-    bool Shown = false;
+    bool OuterSizeFitted = false;  // the client area has been shrunk by the frame
 };
 
 // The decimal separator of `locale` when it is one ASCII character, else the
