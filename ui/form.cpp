@@ -127,6 +127,12 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::ConnectHandlers() {
+    // A button pressed or an input edited is the user acting on the window
+    // again: errors muted after their box was closed may show again. These
+    // are connected first, so a handler that fails on the press shows its box.
+    const auto unmute = [this] { MutedErrors.clear(); };
+    for (QPushButton* button : {Button1, Button2, Button3, Button4}) connect(button, &QPushButton::clicked, this, unmute);
+    for (QLineEdit* edit : {Edit1, Edit2}) connect(edit, &QLineEdit::textEdited, this, unmute);
     connect(Button1, &QPushButton::clicked, this, Guarded(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
@@ -149,16 +155,21 @@ void TForm1::ReportError(const QString& message) {
     // slot is still running, so a box opened inside a tick would halt the
     // run, where the run must go on behind the box.
     //
-    // Once the state fails, every tick fails. A further error while a box is
-    // open (or about to open) is therefore dropped, instead of stacking a new
-    // modal box every interval.
-    if (ErrorBoxOpen) return;
+    // Once the state fails, every tick fails, and a box for each of them
+    // would trap the user: a new one 30 ms after each OK, so that "Stop" and
+    // the window's close button can never be reached. Therefore a further
+    // error while a box is open (or about to open) is dropped, and a message
+    // whose box the user has closed stays quiet until the user presses a
+    // button or edits an input. The ticks go on behind, and a different
+    // message shows at once (once no box is open).
+    if (ErrorBoxOpen || MutedErrors.contains(message)) return;
     ErrorBoxOpen = true;
     QMetaObject::invokeMethod(
         this,
         [this, message] {
             ShowError(this, message);
             ErrorBoxOpen = false;
+            MutedErrors.insert(message);
         },
         Qt::QueuedConnection);
 }

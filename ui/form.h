@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -88,6 +89,9 @@ private:
     char Separator;
     TErrorPresenter ShowError;
     bool ErrorBoxOpen = false;  // a box is open or queued to open
+    // Messages whose box the user has closed since the last button pressed
+    // or input edited: they are not shown again until then.
+    QSet<QString> MutedErrors;
     bool OuterSizeFitted = false;  // the client area has been shrunk by the frame
 };
 

@@ -517,11 +517,12 @@ private slots:
     }
 
     // Once the state fails at every tick, the running timer must not stack a
-    // new modal box every 30 ms on top of the one still open.
+    // new modal box every 30 ms on top of the one still open, nor open a new
+    // one as soon as it is closed.
     void oneErrorBoxAtATime() {
         int calls = 0, depth = 0, deepest = 0;
         double timeAtOpen = 0, timeAtClose = 0;
-        qsizetype ticksAtOpen = 0, ticksAtClose = 0;
+        qsizetype ticksAtOpen = 0, ticksAtClose = -1;
         QStringList messages;
         std::unique_ptr<TForm1> form;
         QSignalSpy* spy = nullptr;
@@ -544,15 +545,102 @@ private slots:
         spy = &ticks;
         Ball.X = std::numeric_limits<double>::quiet_NaN();
         QTest::mouseClick(form->Button4, Qt::LeftButton);
-        QTRY_VERIFY(calls >= 2);  // shown again once the first box was closed
+        QTRY_VERIFY(ticksAtClose >= 0);
+        QTRY_VERIFY(ticks.count() >= ticksAtClose + 5);  // failing ticks after the box was closed
         QTest::mouseClick(form->Button4, Qt::LeftButton);
 
         QCOMPARE(deepest, 1);
-        QCOMPARE(messages.front(), QStringLiteral("Invalid floating point operation"));
+        QCOMPARE(messages, QStringList{QStringLiteral("Invalid floating point operation")});
         // The timer went on while the box was open: every failing tick
         // still made its first step (Time grows by Dt before the step fails).
         QVERIFY(ticksAtClose - ticksAtOpen >= 3);
         QVERIFY(std::abs((timeAtClose - timeAtOpen) - double(ticksAtClose - ticksAtOpen) * Params.Dt) < 1e-12);
+    }
+
+    // After its box is closed, a message that keeps failing stays quiet until
+    // the user acts on the window again; another message shows at once.
+    void closedErrorShowsAgainAfterTheUserActs_data() {
+        QTest::addColumn<int>("action");  // see below
+        QTest::addColumn<QStringList>("expected");
+        const QString invalid = QStringLiteral("Invalid floating point operation");
+        const QString overflow = QStringLiteral("Floating point overflow");
+        QTest::addRow("nothing done") << 0 << QStringList{invalid};
+        QTest::addRow("Draw pressed") << 1 << QStringList{invalid, invalid};
+        QTest::addRow("velocity typed") << 2 << QStringList{invalid, invalid};
+        QTest::addRow("y erased by keyboard") << 3 << QStringList{invalid, invalid};
+        QTest::addRow("another message") << 4 << QStringList{invalid, overflow};
+    }
+    void closedErrorShowsAgainAfterTheUserActs() {
+        QFETCH(int, action);
+        QFETCH(QStringList, expected);
+        auto form = MakeForm();
+        QSignalSpy ticks(form->Timer1, &QTimer::timeout);
+        Ball.X = std::numeric_limits<double>::quiet_NaN();  // every step fails
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QTRY_COMPARE(ErrorsShown().size(), 1);  // shown and closed at once
+        QTRY_VERIFY(ticks.count() >= 5);
+        QCOMPARE(ErrorsShown().size(), 1);
+
+        switch (action) {
+        case 1: QTest::mouseClick(form->Button1, Qt::LeftButton); break;
+        case 2: QTest::keyClicks(form->Edit1, QStringLiteral("5")); break;
+        case 3:
+            form->Edit2->setFocus();
+            QTest::keyClick(form->Edit2, Qt::Key_End);
+            QTest::keyClick(form->Edit2, Qt::Key_Backspace);
+            break;
+        case 4:
+            // In flight at an absurd speed: the drag overflows.
+            Ball = SomeMovedState();
+            Ball.VX = 1e308;
+            break;
+        }
+        const qsizetype after = ticks.count();
+        QTRY_VERIFY(ticks.count() >= after + 5);
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QCOMPARE(ErrorsShown(), expected);
+    }
+
+    // The way out for a user whose run fails at every tick: "1e308" as the
+    // velocity, "Initial position" (whose reset already overflows), OK,
+    // "Start", OK on the box of the failing tick, and "Stop" lands.
+    void failingRunCanBeStopped() {
+        TForm1 form('.');  // the real box
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QStringList shown;
+        // The user reads each box as it opens and presses its OK button.
+        QTimer user;
+        connect(&user, &QTimer::timeout, &form, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            shown << box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        user.start(10);
+
+        form.Edit1->selectAll();
+        QTest::keyClicks(form.Edit1, QStringLiteral("1e308"));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QTRY_COMPARE(shown, QStringList{QStringLiteral("Floating point overflow")});
+
+        QSignalSpy ticks(form.Timer1, &QTimer::timeout);
+        QTest::mouseClick(form.Button4, Qt::LeftButton);
+        QTRY_COMPARE(shown.size(), 2);
+        QCOMPARE(shown.back(), QStringLiteral("Floating point overflow"));
+        QTest::qWait(300);  // ten ticks: the run goes on behind
+        QVERIFY(ticks.count() >= 5);
+        // No message comes back once its box was closed. (A step whose
+        // overflow left an infinity in the state fails differently at the
+        // next tick; that message shows once, too.)
+        const QStringList sinceStart = shown.mid(1);
+        QCOMPARE(QSet<QString>(sinceStart.begin(), sinceStart.end()).size(), sinceStart.size());
+        QVERIFY(!QApplication::activeModalWidget());
+
+        QTest::mouseClick(form.Button4, Qt::LeftButton);
+        QCOMPARE(form.Button4->text(), QStringLiteral("Start"));
+        QVERIFY(!form.Timer1->isActive());
     }
 
     // The real box: error icon, one OK button, the application's name.
