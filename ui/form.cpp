@@ -35,7 +35,23 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(left, top, 97, 33);
     button->setFocusPolicy(Qt::StrongFocus);
+    // Return and Enter click the focused button, as Space does. QPushButton
+    // does that only for an auto-default button, which is drawn as the
+    // default one while it has the focus: the cue that Return presses it.
+    button->setAutoDefault(true);
     return button;
+}
+
+// A static text is 4 px taller than a label with the same text (17 px at
+// this font, against 13), its text at the top as in a label.
+QLabel* MakeStaticText(QWidget* parent, const char* name, const char* text, int left, int top) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setContentsMargins(0, 0, 0, 4);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
 }
 
 // QLineEdit selects its whole text when it gains the focus by Tab, Backtab
@@ -114,8 +130,8 @@ void TForm1::CreateControls() {
     Label2 = MakeLabel(this, "Label2", "Position x", 128, 48);
     Edit1 = MakeEdit(this, "Edit1", "1.95", 224, 88);
     Edit2 = MakeEdit(this, "Edit2", "0", 224, 112);
-    StaticText1 = MakeLabel(this, "StaticText1", "Initial velocity", 128, 96);
-    StaticText2 = MakeLabel(this, "StaticText2", "Position on y axis", 128, 120);
+    StaticText1 = MakeStaticText(this, "StaticText1", "Initial velocity", 128, 96);
+    StaticText2 = MakeStaticText(this, "StaticText2", "Position on y axis", 128, 120);
     Label3 = MakeLabel(this, "Label3", "Other parameters are from the presentation", 120, 144);
     Label4 = MakeLabel(this, "Label4", "Putting green simulation", 632, 568);
 

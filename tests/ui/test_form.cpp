@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QColor>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
@@ -229,7 +231,7 @@ private slots:
     void controls_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QPoint>("position");
-        QTest::addColumn<QSize>("size");  // invalid for labels, which fit their text
+        QTest::addColumn<QSize>("size");  // invalid for labels, which fit their text; a height alone is kept
         QTest::addColumn<QString>("text");
         QTest::addRow("Image1") << "Image1" << QPoint(336, 16) << QSize(433, 185) << QString();
         QTest::addRow("Image2") << "Image2" << QPoint(16, 208) << QSize(745, 353) << QString();
@@ -244,8 +246,9 @@ private slots:
         QTest::addRow("Button4") << "Button4" << QPoint(16, 152) << QSize(97, 33) << "Start";
         QTest::addRow("Edit1") << "Edit1" << QPoint(224, 88) << QSize(65, 21) << "1.95";
         QTest::addRow("Edit2") << "Edit2" << QPoint(224, 112) << QSize(65, 21) << "0";
-        QTest::addRow("StaticText1") << "StaticText1" << QPoint(128, 96) << QSize() << "Initial velocity";
-        QTest::addRow("StaticText2") << "StaticText2" << QPoint(128, 120) << QSize() << "Position on y axis";
+        // Static texts fit their text in width, and are 17 px high.
+        QTest::addRow("StaticText1") << "StaticText1" << QPoint(128, 96) << QSize(-1, 17) << "Initial velocity";
+        QTest::addRow("StaticText2") << "StaticText2" << QPoint(128, 120) << QSize(-1, 17) << "Position on y axis";
     }
     void controls() {
         QFETCH(QString, name);
@@ -258,6 +261,7 @@ private slots:
         QCOMPARE(control->parentWidget(), form.get());
         QCOMPARE(control->pos(), position);
         QCOMPARE(control->size(), size.isValid() ? size : control->sizeHint());
+        if (size.height() >= 0) QCOMPARE(control->height(), size.height());
         if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), text);
         if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), text);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) QCOMPARE(edit->text(), text);
@@ -295,8 +299,12 @@ private slots:
         auto form = MakeForm();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        // The offscreen platform has no frame: the client area is the outer size.
+        // The offscreen platform reports a frame as soon as the window is
+        // shown; the frame, not the client area, has the outer size.
         QCOMPARE(form->frameGeometry(), QRect(419, 60, 794, 620));
+        const QMargins frame = form->windowHandle()->frameMargins();
+        QVERIFY(!frame.isNull());
+        QCOMPARE(form->size(), QSize(794 - frame.left() - frame.right(), 620 - frame.top() - frame.bottom()));
         QCOMPARE(form->font().pixelSize(), 11);
         QCOMPARE(form->Button1->font().pixelSize(), 11);
         QCOMPARE(form->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
@@ -696,6 +704,39 @@ private slots:
         QTest::mouseClick(form->Edit1, Qt::LeftButton, {}, QPoint(4, 10));
         QCOMPARE(QApplication::focusWidget(), form->Edit1);
         QVERIFY(!form->Edit1->hasSelectedText());
+    }
+
+    // Return, Enter and Space on the focused button click that button, once.
+    void keysClickTheFocusedButton_data() {
+        QTest::addColumn<int>("button");  // 0 to 3: Button1 to Button4
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const char* const names[] = {"Draw", "One step", "Initial position", "Start"};
+        for (int button = 0; button < 4; ++button) {
+            QTest::addRow("Return on %s", names[button]) << button << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("Enter on %s", names[button]) << button << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            QTest::addRow("Space on %s", names[button]) << button << int(Qt::Key_Space) << int(Qt::NoModifier);
+        }
+    }
+    void keysClickTheFocusedButton() {
+        QFETCH(int, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto form = MakeForm();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QPushButton* const buttons[] = {form->Button1, form->Button2, form->Button3, form->Button4};
+        std::vector<std::unique_ptr<QSignalSpy>> clicks;
+        for (QPushButton* b : buttons) clicks.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+        const double time = Ball.Time;
+        buttons[button]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(buttons[button], Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        for (int b = 0; b < 4; ++b) QCOMPARE(int(clicks[b]->count()), b == button ? 1 : 0);
+        // The click ran the button's command.
+        if (button == 1) QCOMPARE(Ball.Time, time + Params.Dt);
+        if (button == 3) QCOMPARE(form->Button4->text(), QStringLiteral("Stop"));
+        QCOMPARE(ErrorsShown(), QStringList{});
     }
 
     void localeSeparator_data() {
