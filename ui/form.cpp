@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 #include "sim/ball_state.h"
+#include "sim/float_errors.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
 #include "views/readouts.h"
@@ -160,6 +162,10 @@ void TForm1::RunGuarded(THandler handler) {
     // Nothing may leave a slot by exception: Qt's event loop cannot pass it on.
     try {
         (this->*handler)();
+    } catch (const ESimError& error) {
+        // The whole message: it may quote an input text that holds a NUL.
+        const std::string& message = error.Message();
+        ReportError(QString::fromUtf8(message.data(), qsizetype(message.size())));
     } catch (const std::exception& error) {
         ReportError(QString::fromUtf8(error.what()));
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -652,12 +653,27 @@ private slots:
     }
 
     // The real box: error icon, one OK button, the application's name.
+    // The velocity is pasted, as a text with a NUL could only come in; the
+    // message quotes it whole, past the NUL.
+    void errorBox_data() {
+        QTest::addColumn<QString>("velocity");
+        QTest::addRow("letters") << QStringLiteral("abc");
+        QTest::addRow("a NUL inside") << QStringLiteral("1") + QChar(0) + QStringLiteral("5");
+        QTest::addRow("a NUL first") << QString(QChar(0)) + QStringLiteral("2.5");
+    }
     void errorBox() {
+        QFETCH(QString, velocity);
         TForm1 form('.');
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
-        form.Edit1->setText(QStringLiteral("abc"));
+        QApplication::clipboard()->setText(velocity);
+        form.Edit1->setFocus(Qt::TabFocusReason);  // selects the whole text
+        QTest::keyClick(form.Edit1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.Edit1->text(), velocity);
         QTest::mouseClick(form.Button3, Qt::LeftButton);
         QTimer::singleShot(50, &form, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -669,7 +685,9 @@ private slots:
             box->accept();
         });
         QTRY_VERIFY(!text.isEmpty());
-        QCOMPARE(text, InvalidText("abc"));
+        const QString expected = QStringLiteral("'") + velocity + QStringLiteral("' is not a valid floating point value");
+        QCOMPARE(text.size(), expected.size());
+        QCOMPARE(text, expected);
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(title, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
