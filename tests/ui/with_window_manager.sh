@@ -42,11 +42,11 @@ export DISPLAY=":$(cat "$tmp/display")" HOME="$tmp" XDG_CONFIG_HOME="$tmp/config
     QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
-# openbox starts the program once it manages the screen, and is told to exit
-# when the program has ended.
+# openbox starts the program once it manages the screen, in the directory
+# this script was started in, and is told to exit when the program has ended.
 {
     echo '#!/bin/sh'
-    printf '"$@"\necho $? >"%s/status"\nopenbox --exit\n' "$tmp"
+    printf 'cd "%s" || exit 1\n"$@"\necho $? >"%s/status"\nopenbox --exit\n' "$PWD" "$tmp"
 } >"$tmp/run"
 chmod +x "$tmp/run"
 quoted=
