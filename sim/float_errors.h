@@ -10,6 +10,7 @@
 
 #include <cfenv>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +18,15 @@ namespace putt {
 
 class ESimError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ESimError(const std::string& message)
+        : std::runtime_error(message), Text(std::make_shared<const std::string>(message)) {}
+
+    // The whole message. what() ends at the first NUL, and a message that
+    // quotes an input text holds whatever was typed or pasted, NULs included.
+    const std::string& Message() const noexcept { return *Text; }
+
+private:
+    std::shared_ptr<const std::string> Text;  // shared: copying an exception must not throw
 };
 
 inline constexpr char kDivisionByZeroMessage[] = "Floating point division by zero";
