@@ -1,13 +1,25 @@
 // The arithmetic every formula of the simulation shares: intermediates in the
 // x87 extended format, and the sign function of the physics.
+//
+// On x86-64 that format is the hardware's long double. With
+// PUTT_SOFT_EXTENDED (always on other processors, whose long double is
+// another format) it is the software type with the same bits.
 #pragma once
+
+#ifdef PUTT_SOFT_EXTENDED
+#include "sim/soft_extended.h"
+#endif
 
 namespace putt::detail {
 
+#ifdef PUTT_SOFT_EXTENDED
+using ext = SoftExt;
+#else
 using ext = long double;
+#endif
 
 // sgn(x) = x/|x| for x != 0: exactly +1 or -1. Every caller tests x != 0
 // first, so a component that is exactly 0 never takes a term with its sign.
-inline ext Sgn(ext x) { return x > 0 ? 1.0L : -1.0L; }
+inline ext Sgn(ext x) { return x > 0 ? ext(1) : ext(-1); }
 
 }  // namespace putt::detail
