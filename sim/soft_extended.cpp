@@ -277,7 +277,10 @@ SoftExt SoftExtFromDecimal(std::string_view text) {
     // value = a / b exactly; scaled by 2^s so that the quotient has 127 or
     // 128 bits, which are rounded with the remainder as the sticky tail.
     BigNat a = d, b(1);
-    for (long long k = 0; k < (exp10 < 0 ? -exp10 : exp10); ++k) (exp10 < 0 ? b : a).MulAdd(10, 0);
+    BigNat& scaled = exp10 < 0 ? b : a;
+    long long k = exp10 < 0 ? -exp10 : exp10;
+    for (; k >= 9; k -= 9) scaled.MulAdd(1'000'000'000, 0);
+    for (; k > 0; --k) scaled.MulAdd(10, 0);
     const int s = 127 + b.Bits() - a.Bits();
     if (s >= 0) a.ShiftLeft(s); else b.ShiftLeft(-s);
     bool inexact = false;

@@ -172,12 +172,10 @@ public:
 
 std::string Pair(SoftExt a, SoftExt b) { return Show(a) + ", " + Show(b); }
 
-TEST(SoftExtended, ArithmeticAndComparisonsMatchTheX87) {
-    Tally add("+"), sub("-"), mul("*"), div("/"), root("sqrt"), eq("=="), ne("!="), lt("<"), le("<="),
-        gt(">"), ge(">="), neg("unary -"), abs("fabs");
-    Operands gen;
-    for (int i = 0; i < 400'000; ++i) {
-        const SoftExt a = gen.Any(), b = gen.Partner(a);
+// Every arithmetic operation and comparison on a pair of operands.
+class ArithmeticChecks {
+public:
+    void Run(SoftExt a, SoftExt b) {
         volatile long double na = ToNative(a), nb = ToNative(b);
         const std::string ab = Pair(a, b);
         add.Check(Native([&] { return na + nb; }), Soft([&] { return a + b; }), ab);
@@ -194,6 +192,36 @@ TEST(SoftExtended, ArithmeticAndComparisonsMatchTheX87) {
         neg.Check(Native([&] { return -na; }), Soft([&] { return -a; }), Show(a));
         abs.Check(Native([&] { return __builtin_fabsl(na); }), Soft([&] { return fabs(a); }), Show(a));
     }
+
+private:
+    Tally add{"+"}, sub{"-"}, mul{"*"}, div{"/"}, root{"sqrt"}, eq{"=="}, ne{"!="}, lt{"<"}, le{"<="}, gt{">"},
+        ge{">="}, neg{"unary -"}, abs{"fabs"};
+};
+
+TEST(SoftExtended, ArithmeticAndComparisonsMatchTheX87) {
+    ArithmeticChecks checks;
+    Operands gen;
+    for (int i = 0; i < 400'000; ++i) {
+        const SoftExt a = gen.Any();
+        checks.Run(a, gen.Partner(a));
+    }
+}
+
+// Every pair of the values at the ends of the range and of the NaNs: which
+// NaN survives, the signs of zeros, the invalid cases.
+TEST(SoftExtended, SpecialOperandsMatchTheX87) {
+    const std::uint64_t top = SoftExt::kIntegerBit, quiet = top | SoftExt::kQuietBit;
+    std::vector<SoftExt> specials;
+    for (const bool neg : {false, true}) {
+        for (const auto& [field, sig] : std::initializer_list<std::pair<int, std::uint64_t>>{
+                 {0, 0}, {0, 1}, {0, top - 1}, {1, top}, {kBias, top}, {kBias, ~0ull}, {0x7ffe, ~0ull},
+                 {0x7fff, top}, {0x7fff, quiet}, {0x7fff, quiet | 5}, {0x7fff, quiet | 6}, {0x7fff, top | 5},
+                 {0x7fff, top | 6}, {0x7fff, top | (1ull << 61)}})
+            specials.push_back(SoftExt::FromBits(neg, field, sig));
+    }
+    ArithmeticChecks checks;
+    for (const SoftExt a : specials)
+        for (const SoftExt b : specials) checks.Run(a, b);
 }
 
 // Squares of 64-bit numbers and their neighbours: the roots closest to a
