@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -39,9 +40,15 @@ constexpr void SoftRaise(int flags) {
     if (!std::is_constant_evaluated()) SoftFlagWord |= flags;
 }
 
-// The types a SoftExt mixes with in a formula: their values convert exactly.
+// A long double converts to the software type where it is the x87 format
+// (exactly) or binary128 (rounded once); where it is a double, a constant
+// such as 0.4L would already have lost bits, so it is refused there.
+inline constexpr bool kLongDoubleConverts = LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113;
+
+// The types a SoftExt mixes with in a formula, converted first.
 template <class T>
-concept SoftOperand = std::integral<T> || std::same_as<T, double> || std::same_as<T, float>;
+concept SoftOperand = std::integral<T> || std::same_as<T, double> || std::same_as<T, float> ||
+                      (std::same_as<T, long double> && kLongDoubleConverts);
 
 class SoftExt {
 public:
@@ -53,6 +60,15 @@ public:
     constexpr SoftExt() = default;  // +0
     constexpr SoftExt(double d);    // exact; a signalling NaN is quieted (invalid)
     constexpr SoftExt(float f) : SoftExt(static_cast<double>(f)) {}
+    // A long double constant as the formulas write them (0.4L). From
+    // binary128 the literal has been rounded to 113 bits before: the same
+    // bits as rounding the decimal directly, unless it lies within 2^-113 of
+    // a halfway point between extended values.
+#if LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113
+    constexpr SoftExt(long double v);
+#else
+    SoftExt(long double) = delete;
+#endif
     template <std::integral I>
     constexpr SoftExt(I i) {  // exact
         const bool neg = i < 0;
@@ -65,6 +81,10 @@ public:
     // The value rounded to nearest even as a double; overflow gives an
     // infinity and raises overflow.
     constexpr operator double() const;
+    // Deleted so that std::sqrt(x), std::sin(x) or std::isnan(x) on this
+    // type is ambiguous, a compile error, rather than silently computed in
+    // double: the functions below are called unqualified.
+    operator float() const = delete;
     // Truncation towards zero, as a cast does; out of range or NaN gives the
     // x87 "integer indefinite" (the type's minimum) and raises invalid.
     template <std::signed_integral I>
@@ -76,6 +96,8 @@ public:
         r.sig_ = significand;
         return r;
     }
+    // A binary128 value (its bits) rounded to nearest even.
+    static constexpr SoftExt FromBinary128(u128 bits);
     static constexpr SoftExt Infinity(bool negative) { return FromBits(negative, kMaxField, kIntegerBit); }
     // The x87 "real indefinite", result of every invalid operation.
     static constexpr SoftExt DefaultNaN() { return FromBits(true, kMaxField, kIntegerBit | kQuietBit); }
@@ -345,6 +367,39 @@ constexpr SoftExt::SoftExt(double d) {
         *this = FromBits(neg, e - 1023 + kBias, kIntegerBit | frac << 11);
     }
 }
+
+constexpr SoftExt SoftExt::FromBinary128(u128 bits) {
+    const bool neg = bits >> 127;
+    const int e = static_cast<int>(bits >> 112) & 0x7fff;
+    const u128 frac = bits & ((u128{1} << 112) - 1);
+    if (e == kMaxField) {
+        if (frac == 0) return Infinity(neg);
+        if (!((frac >> 111) & 1)) SoftRaise(FE_INVALID);  // a signalling NaN, quieted
+        return FromBits(neg, kMaxField, kIntegerBit | kQuietBit | static_cast<std::uint64_t>(frac >> 49));
+    }
+    if (e == 0) {  // zero, or a subnormal far below the extended ones
+        if (frac == 0) return FromBits(neg, 0, 0);
+        const int s = soft::CountLeadingZeros(frac);
+        return soft::RoundPack(neg, 16 - s, frac << s, false);
+    }
+    // The same exponent bias: only the significand is rounded.
+    return soft::RoundPack(neg, e, u128{1} << 127 | frac << 15, false);
+}
+
+#if LDBL_MANT_DIG == 64
+constexpr SoftExt::SoftExt(long double v) {
+    struct X87 {
+        std::uint64_t sig;
+        std::uint16_t se;
+        unsigned char padding[sizeof(long double) - 10];
+    };
+    const auto x = std::bit_cast<X87>(v);
+    sig_ = x.sig;
+    se_ = x.se;
+}
+#elif LDBL_MANT_DIG == 113
+constexpr SoftExt::SoftExt(long double v) : SoftExt(FromBinary128(std::bit_cast<u128>(v))) {}
+#endif
 
 constexpr SoftExt::operator double() const {
     const std::uint64_t sign = Negative() ? 1ull << 63 : 0;

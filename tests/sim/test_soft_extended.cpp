@@ -21,12 +21,14 @@
 #include <quadmath.h>
 
 #include "sim/soft_extended.h"
+#include "tests/sim/soft_extended_operands.h"
 
 namespace putt::detail {
 namespace {
 
 constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 constexpr int kBias = SoftExt::kBias;
+using testing_ext::Operands;
 
 long double ToNative(SoftExt x) {
     long double v = 0;
@@ -97,77 +99,6 @@ public:
 private:
     const char* name_;
     long runs_ = 0, mismatches_ = 0;
-};
-
-// Random operands, fixed seed. Significands favour the patterns that decide
-// a rounding: the bits below some place exactly a half, or one unit either
-// side of it.
-class Operands {
-public:
-    std::mt19937_64 rng{20261215};
-
-    std::uint64_t Bits64() { return rng(); }
-    int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-
-    std::uint64_t Significand() {
-        std::uint64_t s = rng();
-        const int k = Uniform(1, 64);  // the place of the pattern
-        const std::uint64_t mask = k == 64 ? ~0ull : (1ull << k) - 1;
-        const std::uint64_t half = 1ull << (k - 1);
-        switch (Uniform(0, 7)) {
-            case 0: s = (s & ~mask) | half; break;
-            case 1: s = (s & ~mask) | (half - 1); break;
-            case 2: s = (s & ~mask) | (half + 1); break;
-            case 3: s &= ~mask; break;
-            case 4: s |= mask; break;
-            default: break;
-        }
-        return s;
-    }
-
-    // A canonical value with the given exponent field (clamped to the range).
-    SoftExt WithExponent(int field) {
-        field = std::clamp(field, 0, 0x7fff);
-        const bool neg = rng() & 1;
-        const std::uint64_t sig = Significand();
-        if (field == 0x7fff) {
-            if (Uniform(0, 3) == 0) return SoftExt::Infinity(neg);
-            const std::uint64_t payload = sig | SoftExt::kIntegerBit;
-            return SoftExt::FromBits(neg, field, (payload << 1) == 0 ? payload | 1 : payload);
-        }
-        if (field == 0) {  // subnormal or zero
-            const int shift = Uniform(1, 64);
-            return SoftExt::FromBits(neg, 0, shift == 64 ? 0 : sig >> shift);
-        }
-        return SoftExt::FromBits(neg, field, sig | SoftExt::kIntegerBit);
-    }
-
-    int Exponent() {
-        switch (Uniform(0, 5)) {
-            case 0: return Uniform(0, 0x7fff);
-            case 1: return Uniform(0, 70);                 // subnormal results ahead
-            case 2: return Uniform(0x7fff - 70, 0x7fff);   // overflow ahead
-            case 3: return 0x3fff + 1023 + Uniform(-70, 2);  // near DBL_MAX
-            case 4: return 0x3fff - 1022 + Uniform(-70, 2);  // near the double subnormals
-            default: return kBias + Uniform(-70, 70);
-        }
-    }
-    SoftExt Any() { return WithExponent(Exponent()); }
-
-    // A second operand whose exponent puts a sum, product or quotient with a
-    // near the places where rounding, underflow and overflow are decided.
-    SoftExt Partner(SoftExt a) {
-        const int ea = a.ExponentField(), d = Uniform(-70, 70);
-        switch (Uniform(0, 6)) {
-            case 0: return Any();
-            case 1: return WithExponent(ea + d);                      // sums
-            case 2: return WithExponent(kBias - ea + d);              // products near 1 ulp of 0
-            case 3: return WithExponent(0x7ffe + kBias - ea + d);     // products near overflow
-            case 4: return WithExponent(ea + kBias + d);              // quotients near 0
-            case 5: return WithExponent(ea + kBias - 0x7ffe + d);     // quotients near overflow
-            default: return WithExponent(2 * kBias - ea + d);         // products near 1
-        }
-    }
 };
 
 std::string Pair(SoftExt a, SoftExt b) { return Show(a) + ", " + Show(b); }
@@ -358,13 +289,35 @@ TEST(SoftExtended, DecimalTextsConvertAsStrtold) {
         check(text);
 }
 
+// binary128, the long double of ARM64 Linux: its constants rounded once, as
+// the compiler's own conversion does.
+TEST(SoftExtended, Binary128ConvertsAsTheCompiler) {
+    Tally convert("from binary128");
+    Operands gen;
+    for (int i = 0; i < 200'000; ++i) {
+        const int field = gen.Uniform(0, 5) == 0 ? gen.Uniform(0, 0x7fff) : gen.Exponent();
+        const u128 frac = (u128{gen.Significand()} << 48 | gen.Significand() >> 16) & ((u128{1} << 112) - 1);
+        const u128 bits = u128{gen.Bits64() & 1} << 127 | u128(field) << 112 | frac;
+        volatile __float128 q = std::bit_cast<__float128>(bits);
+        convert.Check(Native([&] { return static_cast<long double>(q); }),
+                      Soft([&] { return SoftExt::FromBinary128(bits); }), Show(Outcome{static_cast<std::uint64_t>(bits >> 64), static_cast<std::uint64_t>(bits), 0}));
+    }
+}
+
+template <class T>
+concept StdSqrtAccepts = requires(T x) { std::sqrt(x); };
+
 // The formulas keep reading as they do with long double.
 TEST(SoftExtended, MixesWithDoublesAndIntegersLikeLongDouble) {
     const double third = SoftExt(1) / 3;  // stored: rounded to double
     EXPECT_EQ(third, static_cast<double>(1.0L / 3));
+    constexpr SoftExt pi = 3.14159265358979323851L;  // a long double constant as the step has it
+    static_assert(pi.Significand() == 0xc90fdaa22168c235 && pi.ExponentField() == kBias + 1);
+    EXPECT_EQ(static_cast<double>(pi * 0.5L), static_cast<double>(3.14159265358979323851L * 0.5L));
     const SoftExt x = static_cast<SoftExt>(0.1);
     EXPECT_EQ(static_cast<double>(2 * x + 0.5 - x / 4.0), static_cast<double>(2 * 0.1L + 0.5 - 0.1L / 4.0));
     EXPECT_TRUE(x < 1 && 1 > x && x <= 0.1 && 0.1 >= x && x == 0.1 && x != 0);
+    static_assert(!StdSqrtAccepts<SoftExt>);  // it would compute in double
     using std::sqrt;
     EXPECT_EQ(static_cast<double>(sqrt(SoftExt(2))), static_cast<double>(sqrt(2.0L)));
     SoftClearFlags(FE_ALL_EXCEPT);
