@@ -198,13 +198,21 @@ constexpr SoftExt PropagateNaN(SoftExt a, SoftExt b) {
     return Quiet(a.Negative() ? b : a);
 }
 
+// Both operands normal: the common case, tested first.
+constexpr bool BothNormal(SoftExt a, SoftExt b) {
+    return static_cast<unsigned>(a.ExponentField() - 1) < SoftExt::kMaxField - 1 &&
+           static_cast<unsigned>(b.ExponentField() - 1) < SoftExt::kMaxField - 1;
+}
+
 constexpr SoftExt Add(SoftExt a, SoftExt b) {
-    if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
-    if (a.IsInf()) return b.IsInf() && a.Negative() != b.Negative() ? Invalid() : a;
-    if (b.IsInf()) return b;
-    if (a.IsZero() && b.IsZero()) return a.Negative() && b.Negative() ? a : SoftExt();
-    if (a.IsZero()) return b;
-    if (b.IsZero()) return a;
+    if (!BothNormal(a, b)) [[unlikely]] {
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (a.IsInf()) return b.IsInf() && a.Negative() != b.Negative() ? Invalid() : a;
+        if (b.IsInf()) return b;
+        if (a.IsZero() && b.IsZero()) return a.Negative() && b.Negative() ? a : SoftExt();
+        if (a.IsZero()) return b;
+        if (b.IsZero()) return a;
+    }
     Unpacked x = Unpack(a), y = Unpack(b);
     if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) std::swap(x, y);
     // 63 guard bits below each significand; what is shifted out of the
@@ -225,10 +233,12 @@ constexpr SoftExt Add(SoftExt a, SoftExt b) {
 }
 
 constexpr SoftExt Mul(SoftExt a, SoftExt b) {
-    if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
     const bool neg = a.Negative() != b.Negative();
-    if (a.IsInf() || b.IsInf()) return a.IsZero() || b.IsZero() ? Invalid() : SoftExt::Infinity(neg);
-    if (a.IsZero() || b.IsZero()) return SoftExt::FromBits(neg, 0, 0);
+    if (!BothNormal(a, b)) [[unlikely]] {
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (a.IsInf() || b.IsInf()) return a.IsZero() || b.IsZero() ? Invalid() : SoftExt::Infinity(neg);
+        if (a.IsZero() || b.IsZero()) return SoftExt::FromBits(neg, 0, 0);
+    }
     const Unpacked x = Unpack(a), y = Unpack(b);
     const u128 p = u128{x.sig} * y.sig;  // in [2^126, 2^128)
     const int s = p >> 127 ? 0 : 1;
@@ -236,16 +246,18 @@ constexpr SoftExt Mul(SoftExt a, SoftExt b) {
 }
 
 constexpr SoftExt Div(SoftExt a, SoftExt b) {
-    if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
     const bool neg = a.Negative() != b.Negative();
-    if (a.IsInf()) return b.IsInf() ? Invalid() : SoftExt::Infinity(neg);
-    if (b.IsInf()) return SoftExt::FromBits(neg, 0, 0);
-    if (b.IsZero()) {
-        if (a.IsZero()) return Invalid();
-        SoftRaise(FE_DIVBYZERO);
-        return SoftExt::Infinity(neg);
+    if (!BothNormal(a, b)) [[unlikely]] {
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (a.IsInf()) return b.IsInf() ? Invalid() : SoftExt::Infinity(neg);
+        if (b.IsInf()) return SoftExt::FromBits(neg, 0, 0);
+        if (b.IsZero()) {
+            if (a.IsZero()) return Invalid();
+            SoftRaise(FE_DIVBYZERO);
+            return SoftExt::Infinity(neg);
+        }
+        if (a.IsZero()) return SoftExt::FromBits(neg, 0, 0);
     }
-    if (a.IsZero()) return SoftExt::FromBits(neg, 0, 0);
     const Unpacked x = Unpack(a), y = Unpack(b);
     // q = x.sig * 2^65 / y.sig in (2^64, 2^66): 65 or 66 bits, enough for the
     // rounding bit; the remainder is the sticky tail.
