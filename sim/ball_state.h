@@ -10,8 +10,10 @@
 
 #include <limits>
 
+#ifndef PUTT_SOFT_EXTENDED
 static_assert(std::numeric_limits<long double>::digits == 64,
-              "the simulation needs long double to be the x87 80-bit extended format");
+              "long double is not the x87 80-bit extended format here: build with -DPUTT_SOFT_EXTENDED=ON");
+#endif
 
 // Each thread has its own ball (a window has one thread and so one ball; a
 // batch of putts gives each worker its own). Building with

@@ -21,12 +21,17 @@
 
 namespace putt::detail {
 
+// What mixes with a TCheckedExt in a formula: a number of a built-in type or
+// an unchecked extended value (the same type unless ext is the software one).
+template <class A>
+concept PlainOperand = std::is_arithmetic_v<A> || std::same_as<A, ext>;
+
 class TCheckedExt {
 public:
     TCheckedExt() = default;
     // From any arithmetic value, exactly as the extended format holds it.
     template <class A>
-        requires std::is_arithmetic_v<A>
+        requires PlainOperand<A>
     constexpr TCheckedExt(A value) : v_(static_cast<ext>(value)) {}
 
     // The store into a double: an overflow is raised before anything is stored.
@@ -39,7 +44,7 @@ public:
 
     // The flags raised by the operation just made, if any, as the error.
     static void Check() {
-        if (const int raised = std::fetestexcept(kFloatErrorFlags)) [[unlikely]]
+        if (const int raised = RaisedFloatErrors()) [[unlikely]]
             RaiseFloatError(raised);
     }
     static TCheckedExt Checked(ext value) {
@@ -57,7 +62,7 @@ private:
 };
 
 template <class A>
-concept CheckedOperand = std::same_as<A, TCheckedExt> || std::is_arithmetic_v<A>;
+concept CheckedOperand = std::same_as<A, TCheckedExt> || PlainOperand<A>;
 
 template <class A, class B>
 concept CheckedPair = CheckedOperand<A> && CheckedOperand<B> &&
@@ -65,7 +70,7 @@ concept CheckedPair = CheckedOperand<A> && CheckedOperand<B> &&
 
 inline ext Raw(TCheckedExt a) { return a.Value(); }
 template <class A>
-    requires std::is_arithmetic_v<A>
+    requires PlainOperand<A>
 ext Raw(A a) {
     return static_cast<ext>(a);
 }
@@ -96,8 +101,14 @@ template <class A, class B> requires CheckedPair<A, B>
 bool operator!=(A a, B b) { const bool r = Raw(a) != Raw(b); TCheckedExt::Check(); return r; }
 // clang-format on
 
-inline TCheckedExt sqrt(TCheckedExt a) { return TCheckedExt::Checked(std::sqrt(Raw(a))); }
-inline TCheckedExt fabs(TCheckedExt a) { return TCheckedExt::Checked(std::fabs(Raw(a))); }
+inline TCheckedExt sqrt(TCheckedExt a) {
+    using std::sqrt;
+    return TCheckedExt::Checked(sqrt(Raw(a)));
+}
+inline TCheckedExt fabs(TCheckedExt a) {
+    using std::fabs;
+    return TCheckedExt::Checked(fabs(Raw(a)));
+}
 
 // Runs `fast` (the formulas over ext). If it raised a floating-point fault,
 // puts the ball and Mu back as they were, runs `checked` (the same formulas

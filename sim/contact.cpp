@@ -60,9 +60,9 @@ void Azimuth(const TBallState& b, double& CosAz, double& SinAz) {
 template <class ext>
 void NonFiniteApproach() {
     if constexpr (std::is_same_v<ext, TCheckedExt>)
-        RaiseFloatError(std::fetestexcept(kFloatErrorFlags) | FE_INVALID);
+        RaiseFloatError(RaisedFloatErrors() | FE_INVALID);
     else
-        std::feraiseexcept(FE_INVALID);
+        RaiseFloatFlags(FE_INVALID);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ std::int64_t ResolveContactIn(TSurfaceKind kind) {
     const ext Inertia1 = InertiaFactor * Mass * Radius;              // 0.4 m r
     const ext Inertia2 = Inertia1 * Radius;                          // 0.4 m r r
     const ext FrictionForce = static_cast<ext>(p.Mu) * ContactForce; // Coulomb: Mu * N
-    const ext SpinLever = 2.0L / 3 * static_cast<ext>(p.SpinArm[kind]);  // 2/3 SpinArm, the patch's torque arm
+    const ext SpinLever = static_cast<ext>(2) / 3 * p.SpinArm[kind];  // 2/3 SpinArm, the patch's torque arm
 
     // Step 2: the impulse loop. `VNOut >= VN` (not `!(VN > VNOut)`) so that a
     // NaN ends it at once instead of never.

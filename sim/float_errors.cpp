@@ -11,8 +11,9 @@ void RaiseFloatError(int flags) {
     throw ESimError(kInvalidOperationMessage);
 }
 
-double StoreDouble(long double value) {
-    if (std::fabs(value) >= kDoubleOverflowBound) RaiseFloatError(FE_OVERFLOW);
+double StoreDouble(detail::ext value) {
+    using std::fabs;
+    if (fabs(value) >= kDoubleOverflowBound) RaiseFloatError(FE_OVERFLOW);
     return static_cast<double>(value);
 }
 

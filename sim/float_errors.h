@@ -6,6 +6,11 @@
 // of SSE rather than by trapping: reading the flags costs a few cycles, so the
 // time step can check them once per call. Underflow and inexact results are
 // not errors.
+//
+// With the software extended type its operations keep their flags in a word
+// of their own; the plain double operations between them (a comparison of two
+// doubles with a NaN, say) still raise the processor's. Both are read and
+// cleared together, so that an error shows where it shows natively.
 #pragma once
 
 #include <cfenv>
@@ -13,6 +18,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "sim/extended.h"
 
 namespace putt {
 
@@ -36,21 +43,40 @@ inline constexpr char kOverflowMessage[] = "Floating point overflow";
 inline constexpr int kFloatErrorFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
 // Clears the error flags (and the harmless ones with them).
-inline void ClearFloatErrors() noexcept { std::feclearexcept(FE_ALL_EXCEPT); }
+inline void ClearFloatErrors() noexcept {
+#ifdef PUTT_SOFT_EXTENDED
+    detail::SoftClearFlags(FE_ALL_EXCEPT);
+#endif
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 // The error flags raised since they were last cleared: those of the x87 unit
-// and of SSE, which share their bit positions. Read inline on x86-64 (two
-// instructions instead of a library call), as the time step reads them twice
-// per step.
+// and of SSE, which share their bit positions, and those of the software
+// type. Read inline on x86-64 (two instructions instead of a library call),
+// as the time step reads them twice per step.
 inline int RaisedFloatErrors() noexcept {
+#ifdef PUTT_SOFT_EXTENDED
+    const int soft = detail::SoftTestFlags(kFloatErrorFlags);
+#else
+    const int soft = 0;
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
     unsigned short x87_status;
     unsigned int sse_status;
     __asm__ volatile("fnstsw %0" : "=am"(x87_status) : : "memory");
     __asm__ volatile("stmxcsr %0" : "=m"(sse_status) : : "memory");
-    return (x87_status | sse_status) & kFloatErrorFlags;
+    return soft | ((x87_status | sse_status) & kFloatErrorFlags);
 #else
-    return std::fetestexcept(kFloatErrorFlags);
+    return soft | std::fetestexcept(kFloatErrorFlags);
+#endif
+}
+
+// Raises `flags` as an operation of the extended type would.
+inline void RaiseFloatFlags(int flags) noexcept {
+#ifdef PUTT_SOFT_EXTENDED
+    detail::SoftRaise(flags);
+#else
+    std::feraiseexcept(flags);
 #endif
 }
 
@@ -69,12 +95,12 @@ inline void CheckFloatErrors() {
 // The smallest extended magnitude that no longer rounds to a finite double:
 // DBL_MAX plus half an ulp of it (2^970), a tie that goes to the even
 // neighbour, infinity.
-inline constexpr long double kDoubleOverflowBound =
-    static_cast<long double>(std::numeric_limits<double>::max()) + 0x1p970L;
+inline constexpr detail::ext kDoubleOverflowBound =
+    static_cast<detail::ext>(std::numeric_limits<double>::max()) + 0x1p970;
 
 // Rounds an extended value to the double it is stored as, raising the
 // overflow error (before anything is stored) where it exceeds the double
 // range. For the rare stores outside the time step.
-double StoreDouble(long double value);
+double StoreDouble(detail::ext value);
 
 }  // namespace putt

@@ -26,7 +26,7 @@ void SetInitialPosition(std::string_view velocity_text, std::string_view y_text,
     b.VZ = 0;
     b.WX = 0;
     // Rolling without slipping: the contact point is at rest.
-    b.WY = StoreDouble(static_cast<long double>(b.VX) / p.BallRadius);
+    b.WY = StoreDouble(static_cast<detail::ext>(b.VX) / p.BallRadius);
     b.WZ = 0;
     b.PhiY = 0;
     b.PhiZ = 0;

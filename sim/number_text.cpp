@@ -16,11 +16,17 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
     throw ESimError("'" + std::string(text) + "' is not a valid floating point value");
 }
 
-// strtold_l under the "C" locale, whatever locale the program runs in: the
-// text handed to it has already been checked and normalised to a full stop.
-long double ParseNormalised(const std::string& normalised) {
+// The text, already checked and normalised to a full stop, correctly rounded
+// to the extended format: by strtold_l under the "C" locale (whatever locale
+// the program runs in) where long double is that format, by the software
+// type's own conversion where that type stands in for it.
+detail::ext ParseNormalised(const std::string& normalised) {
+#ifdef PUTT_SOFT_EXTENDED
+    return detail::SoftExtFromDecimal(normalised);
+#else
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return strtold_l(normalised.c_str(), nullptr, c_locale);
+#endif
 }
 
 }  // namespace

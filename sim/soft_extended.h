@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cfloat>
@@ -511,6 +512,26 @@ constexpr bool isfinite(SoftExt x) { return x.IsFinite(); }
 // extended value), for |x| < 2^63; beyond, NaN and invalid.
 SoftExt sin(SoftExt x);
 SoftExt cos(SoftExt x);
+
+// The value as a long double, exactly, where long double is the x87 format
+// or binary128 (which holds every extended value, subnormals included).
+#if LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113
+inline long double ToLongDouble(SoftExt x) {
+#if LDBL_MANT_DIG == 64
+    return std::bit_cast<long double>(
+        std::array<std::uint16_t, sizeof(long double) / 2>{static_cast<std::uint16_t>(x.Significand()),
+                                                          static_cast<std::uint16_t>(x.Significand() >> 16),
+                                                          static_cast<std::uint16_t>(x.Significand() >> 32),
+                                                          static_cast<std::uint16_t>(x.Significand() >> 48),
+                                                          static_cast<std::uint16_t>(x.Negative() << 15 |
+                                                                                     x.ExponentField())});
+#else
+    const u128 sign = u128{x.Negative()} << 127;
+    const u128 fraction = u128{x.Significand() & ~SoftExt::kIntegerBit} << 49;
+    return std::bit_cast<long double>(sign | u128(x.ExponentField()) << 112 | fraction);
+#endif
+}
+#endif
 
 // The decimal text [sign] digits [. digits] [e|E [sign] digits] converted as
 // strtold does it: correctly rounded to nearest even; too large a value is an

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/extended.h"
 #include "views/rounding.h"
 
 namespace putt {
 namespace {
 
-using ext = long double;
+using detail::ext;
 
 constexpr int kSignificantDigits = 15;
 constexpr int kExponentFrom = 15;  // the general format switches to an exponent at 10^15
@@ -22,7 +23,12 @@ constexpr int kExponentFrom = 15;  // the general format switches to an exponent
 std::string GeneralFormat(ext q, char separator) {
     if (q == 0) return "0";
     char buffer[64];
+#ifdef PUTT_SOFT_EXTENDED
+    // Exact where long double holds every extended value (x87, binary128).
+    std::snprintf(buffer, sizeof buffer, "%.*Le", kSignificantDigits - 1, detail::ToLongDouble(q));
+#else
     std::snprintf(buffer, sizeof buffer, "%.*Le", kSignificantDigits - 1, q);
+#endif
     std::string digits;
     const char* c = buffer;
     for (; *c && *c != 'e'; ++c)
@@ -57,11 +63,11 @@ std::string ReadoutNumber(double v, char decimal_separator) {
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
     // 10000 * v in extended: for the double nearest 0.00025 this is slightly
     // above 2.5 and rounds to 3, where double arithmetic would give 2.
-    const ext p = 10000.0L * v;
+    const ext p = static_cast<ext>(10000) * v;
     const ext k = detail::NearestHalfEven(p);
     // k as a 64-bit integer when it fits; beyond, v is a whole number of
     // ten-thousandths already (see readouts.h) and stands for q.
-    const bool k_fits = k >= -0x1p63L && k < 0x1p63L;
+    const bool k_fits = k >= -0x1p63 && k < 0x1p63;
     const ext q = k_fits ? static_cast<ext>(static_cast<std::int64_t>(k)) / 10000 : static_cast<ext>(v);
     return GeneralFormat(q, decimal_separator);
 }

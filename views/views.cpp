@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "sim/ball_state.h"
+#include "sim/extended.h"
 #include "views/rounding.h"
 
 namespace putt {
@@ -21,7 +22,7 @@ thread_local constinit TCanvas* SideCanvas = nullptr;
 
 namespace {
 
-using ext = long double;
+using detail::ext;
 
 constexpr int kMarkerHalf = 5;  // px, half the side of the marker dot's box
 
@@ -43,7 +44,8 @@ ext HeightOf(const TCanvas& c) {
 // nearest(v) as a pixel coordinate; beyond the 32-bit range (or NaN) a value
 // far outside every canvas (see views.h).
 int Pixel(ext v) {
-    if (std::isnan(v)) return INT_MIN;
+    using std::isnan;
+    if (isnan(v)) return INT_MIN;
     const ext n = detail::NearestHalfEven(v);
     if (n > INT_MAX) return INT_MAX;
     if (n < INT_MIN) return INT_MIN;
@@ -62,8 +64,14 @@ int SaturatingAdd(int a, int b) {
 // cannot come from the simulation, which stops on an invalid operation), so
 // a bad angle only shortens the rotation line to nothing.
 bool AngleInRange(double angle) { return !std::isnan(angle) && std::fabs(angle) < 0x1p63; }
-ext Sin(double angle) { return AngleInRange(angle) ? std::sin(static_cast<ext>(angle)) : 0.0L; }
-ext Cos(double angle) { return AngleInRange(angle) ? std::cos(static_cast<ext>(angle)) : 0.0L; }
+ext Sin(double angle) {
+    using std::sin;
+    return AngleInRange(angle) ? sin(static_cast<ext>(angle)) : ext(0);
+}
+ext Cos(double angle) {
+    using std::cos;
+    return AngleInRange(angle) ? cos(static_cast<ext>(angle)) : ext(0);
+}
 
 // An argument formed in the extended format and stored as a double.
 double AsDouble(ext v) { return static_cast<double>(v); }

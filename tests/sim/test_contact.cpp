@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/ball_state.h"
+#include "sim/extended.h"
 #include "sim/contact.h"
 #include "sim/initial_position.h"
 
@@ -165,7 +166,7 @@ TEST_P(FrameRoundTrip, ReturnsTheVelocityWithTheNormalReversed) {
     ResolveContactCountingPasses(c.kind);
     const double vn = in.VX * c.nx + in.VY * c.ny + in.VZ * c.nz;
     // The normal velocity leaves as exactly -e times its value at entry.
-    const double vn_out = static_cast<double>(-static_cast<long double>(Params.Restitution[c.kind]) * vn);
+    const double vn_out = static_cast<double>(-static_cast<detail::ext>(Params.Restitution[c.kind]) * vn);
     const double tol = c.ulps * 1e-16 * 8;
     // Tangential part unchanged, normal part replaced.
     EXPECT_NEAR(Ball.VX, in.VX - vn * c.nx + vn_out * c.nx, tol);

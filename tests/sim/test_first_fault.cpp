@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sim/ball_state.h"
+#include "sim/extended.h"
 #include "sim/contact.h"
 #include "sim/float_errors.h"
 #include "sim/initial_position.h"
@@ -19,7 +20,7 @@
 namespace putt {
 namespace {
 
-using L = long double;
+using L = detail::ext;  // the extended format of every intermediate
 
 constexpr double r = 0.02135;  // m, BallRadius
 constexpr double R = 0.0504;   // m, HoleRadius

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/ball_state.h"
+#include "sim/extended.h"
 #include "sim/float_errors.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
@@ -29,7 +30,7 @@ TEST_F(StepTest, TimeGrowsByDtEveryStep) {
     for (int i = 0; i < 3000; ++i) {
         const double before = Ball.Time;
         SimulationStep();
-        ASSERT_EQ(Ball.Time, static_cast<double>(before + static_cast<long double>(kDt))) << i;
+        ASSERT_EQ(Ball.Time, static_cast<double>(before + static_cast<detail::ext>(kDt))) << i;
     }
     EXPECT_NEAR(Ball.Time, 0.003, 1e-15);
 }

@@ -8,13 +8,14 @@
 #include <cmath>
 
 #include "sim/ball_state.h"
+#include "sim/extended.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
 
 namespace putt {
 namespace {
 
-using L = long double;
+using L = detail::ext;  // the extended format of every intermediate
 
 constexpr double r = 0.02135;   // m, BallRadius
 constexpr double R = 0.0504;    // m, HoleRadius
