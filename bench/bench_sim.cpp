@@ -2,6 +2,8 @@
 // wall impact, a whole timer tick's worth of steps, and a whole putt.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "sim/ball_state.h"
 #include "sim/contact.h"
 #include "sim/initial_position.h"
@@ -12,10 +14,16 @@ namespace {
 using namespace putt;
 
 #ifdef PUTT_SINGLE_GLOBAL_STATE
-constexpr const char* kStorage = "one global state";
+constexpr const char* kState = "one global state";
 #else
-constexpr const char* kStorage = "per-thread state";
+constexpr const char* kState = "per-thread state";
 #endif
+#ifdef PUTT_SOFT_EXTENDED
+constexpr const char* kArithmetic = ", software extended";
+#else
+constexpr const char* kArithmetic = ", x87 extended";
+#endif
+const std::string kStorage = std::string(kState) + kArithmetic;
 
 // A ball rolling on the green far from the hole, at the default speed.
 void RollOnGreen() {

@@ -10,20 +10,34 @@ packages=(
   libpng-dev libcli11-dev
   xvfb xauth fonts-dejavu-core openbox
   locales
+  # The ARM64 build and its tests under emulation: the cross compiler, the
+  # user-mode emulator and the arm64 libraries beside the host's (multiarch).
+  g++-aarch64-linux-gnu qemu-user
+  libgtest-dev:arm64 libgmock-dev:arm64 libpng-dev:arm64
 )
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+# The arm64 packages need the architecture known to dpkg (and apt's lists of
+# it, fetched below with the install).
+added_arch=false
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "Adding the dpkg architecture arm64" >&2
+  "${sudo_cmd[@]}" dpkg --add-architecture arm64
+  added_arch=true
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-if [ ${#missing[@]} -gt 0 ]; then
+if [ ${#missing[@]} -gt 0 ] || $added_arch; then
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  [ ${#missing[@]} -eq 0 ] || "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # A locale with a decimal comma, for the test that the readouts ignore the

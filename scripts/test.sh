@@ -1,7 +1,55 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test; then the same
+# arithmetic twice more, each of which must give the x87 build's bits:
+#
+#   build/        the x87 build: everything, every test
+#   build-soft/   the software extended type on this machine (sim, views,
+#                 cli and their tests; no window, no benchmarks)
+#   build-arm64/  the same for ARM64 (cross-compiled, run under qemu-aarch64),
+#                 with the tests whose arithmetic the other builds do not
+#                 already cover in the same way
+#
+# and a table of putts (summaries, courses as CSV, final views as PNG) from
+# each, compared byte for byte with the x87 build's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+jobs=$(nproc)
+ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+# Tests of the command line, the files and the threads of `putt` rather than
+# of its arithmetic: the same code in every build, run by the x87 one above.
+# Under the software type (and emulation) they would only cost minutes; the
+# table of putts below runs each build's `putt` itself.
+not_arithmetic='cli\.PuttProgram|cli\.Map/BadMergeTest|cli\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwoThreads|CsvReadsBack)'
+
+echo "== software extended type" >&2
+cmake -S . -B build-soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUTT_SOFT_EXTENDED=ON \
+  -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
+cmake --build build-soft --parallel "$jobs"
+ctest --test-dir build-soft --output-on-failure --parallel "$jobs" -E "$not_arithmetic"
+
+echo "== ARM64 under qemu-aarch64" >&2
+cmake -S . -B build-arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
+cmake --build build-arm64 --parallel "$jobs"
+# Under emulation each step costs some 80 times what it costs natively: the
+# whole-putt and whole-map tests (tens of seconds to minutes each there) are
+# left to the two builds above, and the table of putts below covers whole
+# putts on ARM64, compared with the x87 build byte for byte.
+whole_putts='sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit|cli\.Map\.EachCellIsThePuttOfItsSpeedAndOffset'
+whole_putts+='|cli\.PuttRun\.(MirroredOffsets|FloatingPointErrorIsAnOutcome|SamePuttGivesTheSameCourseTwice|MissedPuttRolls|ContactCounts)'
+QEMU_LD_PREFIX=/usr/aarch64-linux-gnu \
+  ctest --test-dir build-arm64 --output-on-failure --parallel "$jobs" -E "$not_arithmetic|$whole_putts"
+
+echo "== the same table of putts from every build" >&2
+table=$(mktemp -d)
+trap 'rm -rf "$table"' EXIT
+bash scripts/putt_table.sh "$table/x87" build/cli/putt
+bash scripts/putt_table.sh "$table/soft" build-soft/cli/putt
+QEMU_LD_PREFIX=/usr/aarch64-linux-gnu bash scripts/putt_table.sh "$table/arm64" build-arm64/cli/putt qemu-aarch64
+diff -r "$table/x87" "$table/soft"
+diff -r "$table/x87" "$table/arm64"
+echo "The table of putts is byte-identical from the x87, the software-extended and the ARM64 build:" >&2
+(cd "$table/x87" && ls) >&2

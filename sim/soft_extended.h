@@ -28,9 +28,14 @@
 #include <type_traits>
 #include <utility>
 
+// The operations every formula is made of, inlined into it: a call each
+// would cost as much as the operation.
+#define PUTT_SOFT_HOT [[gnu::always_inline]]
+
 namespace putt::detail {
 
 __extension__ typedef unsigned __int128 u128;
+__extension__ typedef __int128 i128;
 
 // The sticky fault flags of the software arithmetic on this thread.
 inline constinit thread_local int SoftFlagWord = 0;
@@ -59,7 +64,7 @@ public:
     static constexpr std::uint64_t kQuietBit = 1ull << 62;
 
     constexpr SoftExt() = default;  // +0
-    constexpr SoftExt(double d);    // exact; a signalling NaN is quieted (invalid)
+    PUTT_SOFT_HOT constexpr SoftExt(double d);  // exact; a signalling NaN is quieted (invalid)
     constexpr SoftExt(float f) : SoftExt(static_cast<double>(f)) {}
     // A long double constant as the formulas write them (0.4L). From
     // binary128 the literal has been rounded to 113 bits before: the same
@@ -133,7 +138,7 @@ struct Unpacked {
     std::uint64_t sig;
 };
 
-constexpr Unpacked Unpack(SoftExt x) {
+PUTT_SOFT_HOT constexpr Unpacked Unpack(SoftExt x) {
     if (x.ExponentField() != 0) return {x.Negative(), x.ExponentField(), x.Significand()};
     const int lead = std::countl_zero(x.Significand());
     return {x.Negative(), 1 - lead, x.Significand() << lead};
@@ -148,7 +153,7 @@ constexpr int CountLeadingZeros(u128 v) {
 // below m where `sticky`, to the nearest extended value (ties to even).
 // Below the normal range the significand is denormalised first, so that it
 // is rounded once, as the hardware does.
-constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky) {
+PUTT_SOFT_HOT constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky) {
     if (exp <= 0) {
         const int shift = 1 - exp;
         if (shift >= 128) {
@@ -205,7 +210,7 @@ constexpr bool BothNormal(SoftExt a, SoftExt b) {
            static_cast<unsigned>(b.ExponentField() - 1) < SoftExt::kMaxField - 1;
 }
 
-constexpr SoftExt Add(SoftExt a, SoftExt b) {
+PUTT_SOFT_HOT constexpr SoftExt Add(SoftExt a, SoftExt b) {
     if (!BothNormal(a, b)) [[unlikely]] {
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (a.IsInf()) return b.IsInf() && a.Negative() != b.Negative() ? Invalid() : a;
@@ -233,7 +238,7 @@ constexpr SoftExt Add(SoftExt a, SoftExt b) {
     return RoundPack(x.neg, x.exp + 1 - s, r << s, false);
 }
 
-constexpr SoftExt Mul(SoftExt a, SoftExt b) {
+PUTT_SOFT_HOT constexpr SoftExt Mul(SoftExt a, SoftExt b) {
     const bool neg = a.Negative() != b.Negative();
     if (!BothNormal(a, b)) [[unlikely]] {
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
@@ -246,7 +251,24 @@ constexpr SoftExt Mul(SoftExt a, SoftExt b) {
     return RoundPack(neg, x.exp + y.exp - SoftExt::kBias + 1 - s, p << s, false);
 }
 
-constexpr SoftExt Div(SoftExt a, SoftExt b) {
+// floor((hi * 2^64 + lo) / d) and its remainder, for hi < d (the quotient
+// fits 64 bits): one divq on x86-64, where the compiler would call a 128-bit
+// division twice.
+constexpr std::uint64_t DivideWide(std::uint64_t hi, std::uint64_t lo, std::uint64_t d, std::uint64_t& rem) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!std::is_constant_evaluated()) {
+        std::uint64_t q;
+        __asm__("divq %4" : "=a"(q), "=d"(rem) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+        return q;
+    }
+#endif
+    const u128 n = u128{hi} << 64 | lo;
+    const auto q = static_cast<std::uint64_t>(n / d);
+    rem = static_cast<std::uint64_t>(n - u128{q} * d);
+    return q;
+}
+
+PUTT_SOFT_HOT constexpr SoftExt Div(SoftExt a, SoftExt b) {
     const bool neg = a.Negative() != b.Negative();
     if (!BothNormal(a, b)) [[unlikely]] {
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
@@ -261,11 +283,13 @@ constexpr SoftExt Div(SoftExt a, SoftExt b) {
     }
     const Unpacked x = Unpack(a), y = Unpack(b);
     // q = x.sig * 2^65 / y.sig in (2^64, 2^66): 65 or 66 bits, enough for the
-    // rounding bit; the remainder is the sticky tail.
-    const u128 n = u128{x.sig} << 64;
-    u128 q = n / y.sig;
-    u128 rem = (n % y.sig) << 1;
-    q <<= 1;
+    // rounding bit; the remainder is the sticky tail. The top bit of
+    // x.sig * 2^64 / y.sig first, then the 64 below it.
+    const bool top = x.sig >= y.sig;
+    std::uint64_t low_rem = 0;
+    const std::uint64_t low = DivideWide(top ? x.sig - y.sig : x.sig, 0, y.sig, low_rem);
+    u128 q = (u128{top} << 64 | low) << 1;
+    u128 rem = u128{low_rem} << 1;
     if (rem >= y.sig) {
         q |= 1;
         rem -= y.sig;
@@ -277,10 +301,14 @@ constexpr SoftExt Div(SoftExt a, SoftExt b) {
 // floor(sqrt(v)) for v in [2^126, 2^128).
 inline std::uint64_t IntegerSqrt(u128 v) {
     // A double's root is within a few thousand of the answer; one Newton
-    // step brings it within one, and the integer tests settle the last unit.
+    // step, q + (v - q^2) / 2q with the small correction in double, brings it
+    // within one, and the integer tests settle the last unit.
     const double guess = std::sqrt(static_cast<double>(v));
     std::uint64_t q = guess >= 0x1p64 ? ~0ull : static_cast<std::uint64_t>(guess);
-    q = static_cast<std::uint64_t>(std::min<u128>((q + v / q) / 2, ~0ull));
+    const u128 square = u128{q} * q;
+    const double residual = square <= v ? static_cast<double>(v - square) : -static_cast<double>(square - v);
+    const auto corrected = static_cast<i128>(q) + static_cast<i128>(residual / (2.0 * static_cast<double>(q)));
+    q = static_cast<std::uint64_t>(std::clamp<i128>(corrected, 1, i128{~0ull}));
     while (u128{q} * q > v) --q;
     while (v - u128{q} * q > 2 * u128{q}) ++q;  // (q + 1)^2 <= v
     return q;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a table of putts with one build of `putt` and writes, per putt, its
+# summary, its course as CSV and the views of its final state into DIR:
+#
+#   bash scripts/putt_table.sh DIR PUTT [EMULATOR...]
+#
+# Two builds that give the same bits write byte-identical directories; CI
+# compares the x87 build with the software-extended one and the ARM64 one.
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: $0 DIR PUTT [EMULATOR...]" >&2; exit 2; }
+dir=$1
+putt=$2
+shift 2
+mkdir -p "$dir"
+
+# speed (m/s), offset (m): holed straight, holed after a far-rim bounce,
+# lipped out over the far rim, lipped out along the side of the rim, missed
+# untouched. Each comes to rest within 2 s.
+putts=(
+  "0.8 0"
+  "1.875 0"
+  "1.95 0"
+  "0.8 -0.035"
+  "0.7 0.06"
+)
+run_one() {
+  local speed=$1 offset=$2 name="putt_$1_$2"
+  "${emulator[@]}" "$putt" run --speed "$speed" --offset "$offset" --time-limit 2 --every 1000 \
+    --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"
+}
+emulator=("$@")
+# As many putts at a time as there are cores.
+pids=()
+for row in "${putts[@]}"; do
+  read -r speed offset <<<"$row"
+  run_one "$speed" "$offset" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$(nproc)" ]; then
+    wait "${pids[0]}"
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
