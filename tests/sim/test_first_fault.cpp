@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -161,6 +162,22 @@ TEST_F(FirstFault, StepReachingTheRimEdgeStopsInsideTheContact) {
     const TBallState got = ExpectError(SimulationStep, kDivisionByZeroMessage);
     EXPECT_EQ(Differences(got, want), "");
     EXPECT_EQ(Params.Mu, Params.Friction[skRim]);
+}
+
+TEST_F(FirstFault, NaNSpinAboutTheVerticalFailsAtAComparisonOfDoubles) {
+    // A NaN put into WZ from outside passes the move and the angles quietly
+    // (arithmetic on a quiet NaN raises nothing). In the green contact the
+    // spin friction's sign test WN > 0 compares two doubles, and an ordered
+    // comparison with a NaN is an invalid operation: the processor flags it,
+    // not the extended arithmetic, and with the software extended type that
+    // flag must count as well. The contact writes nothing; Mu is set.
+    SetInitialPosition("1.95", "0");
+    Ball.WZ = std::numeric_limits<double>::quiet_NaN();
+    const TBallState want = TakenBack(Opening(Ball));
+    const TBallState got = ExpectError(SimulationStep, kInvalidOperationMessage);
+    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_TRUE(std::isnan(got.PhiZ));
+    EXPECT_EQ(Params.Mu, Params.Friction[skGreen]);
 }
 
 TEST_F(FirstFault, ASoundStepAfterAnErrorRunsNormally) {
