@@ -10,11 +10,15 @@ packages=(
   libpng-dev libcli11-dev
   xvfb xauth fonts-dejavu-core openbox
   locales
-  # The ARM64 build and its tests under emulation: the cross compiler, the
-  # user-mode emulator and the arm64 libraries beside the host's (multiarch).
-  g++-aarch64-linux-gnu qemu-user
-  libgtest-dev:arm64 libgmock-dev:arm64 libpng-dev:arm64
 )
+# On x86-64 the tests also cross-build for ARM64 and run that build under
+# emulation: the cross compiler, the user-mode emulator and the arm64
+# libraries beside the host's (multiarch).
+cross_arm64=false
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  cross_arm64=true
+  packages+=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libpng-dev:arm64)
+fi
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -22,7 +26,7 @@ sudo_cmd=()
 # The arm64 packages need the architecture known to dpkg (and apt's lists of
 # it, fetched below with the install).
 added_arch=false
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+if $cross_arm64 && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   echo "Adding the dpkg architecture arm64" >&2
   "${sudo_cmd[@]}" dpkg --add-architecture arm64
   added_arch=true

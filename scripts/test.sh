@@ -6,11 +6,11 @@
 #   build-soft/   the software extended type on this machine (sim, views,
 #                 cli and their tests; no window, no benchmarks)
 #   build-arm64/  the same for ARM64 (cross-compiled, run under qemu-aarch64),
-#                 with the tests whose arithmetic the other builds do not
-#                 already cover in the same way
+#                 without the longest tests (see below)
 #
 # and a table of putts (summaries, courses as CSV, final views as PNG) from
-# each, compared byte for byte with the x87 build's.
+# each, compared byte for byte with the x87 build's. The last two only on an
+# x86-64 host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -23,6 +23,13 @@ ctest --test-dir build --output-on-failure --parallel "$jobs"
 # Under the software type (and emulation) they would only cost minutes; the
 # table of putts below runs each build's `putt` itself.
 not_arithmetic='cli\.PuttProgram|cli\.Map/BadMergeTest|cli\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwoThreads|CsvReadsBack)'
+
+# The comparisons need the x87 build to compare with, and the emulation an
+# x86-64 host; on any other processor the build above already has the
+# software type.
+if [ "$(uname -m)" != x86_64 ]; then
+  exit 0
+fi
 
 echo "== software extended type" >&2
 cmake -S . -B build-soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUTT_SOFT_EXTENDED=ON \
