@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <cstring>
 
 #include "cli/output_file.h"
 #include "cli/view_frames.h"
