@@ -5,12 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ctime>
 
 #include "cli/map.h"
 
 namespace {
 
 using namespace putt::cli;
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // 6 speeds x 4 offsets across the capture region: putts that drop, rattle in
 // the cup, lip out and roll by, 0.5 s of simulated time each at most.
@@ -19,6 +26,7 @@ TMapGrid BenchGrid() {
     grid.Speed = {0.5, 2.5, 0.4};      // m/s
     grid.Offset = {-0.045, 0.045, 0.03};  // m
     grid.TimeLimit = 0.5;              // s
+    grid.ToRest = true;                // whole putts: the spread over cores, not the early stop
     return grid;
 }
 
@@ -36,5 +44,29 @@ void BM_MapPutts(benchmark::State& state) {
     state.counters["Msteps_per_s"] = benchmark::Counter(static_cast<double>(steps) * 1e-6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MapPutts)->Arg(1)->Arg(2)->ArgName("threads")->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same cells stopped once decided (mode 0, the default) or run to rest
+// (mode 1, --to-rest), on one thread with the README map's time limit: CPU
+// time and steps per putt.
+void BM_MapMode(benchmark::State& state) {
+    TMapGrid grid;
+    grid.Speed = {0.5, 2.5, 0.5};          // m/s
+    grid.Offset = {-0.05, 0.05, 0.025};    // m
+    grid.TimeLimit = 5;                    // s
+    grid.ToRest = state.range(0) == 1;
+    std::int64_t putts = 0, steps = 0;
+    double cpu = 0;  // s, of the whole process: the putts run on a worker thread
+    for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
+        const std::vector<TMapRow> rows = ComputeMap(grid, TShard{}, 1);
+        cpu += ProcessCpuSeconds() - start;
+        putts += static_cast<std::int64_t>(rows.size());
+        for (const TMapRow& row : rows) steps += row.Result.Steps;
+    }
+    state.SetLabel(grid.ToRest ? "--to-rest" : "decided");
+    state.counters["cpu_ms_per_putt"] = cpu * 1e3 / static_cast<double>(putts);
+    state.counters["steps_per_putt"] = static_cast<double>(steps) / static_cast<double>(putts);
+}
+BENCHMARK(BM_MapMode)->Arg(0)->Arg(1)->ArgName("to_rest")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
