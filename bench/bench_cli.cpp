@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <sstream>
 
+#include "cli/film.h"
 #include "cli/map.h"
 
 namespace {
@@ -36,5 +38,36 @@ void BM_MapPutts(benchmark::State& state) {
     state.counters["Msteps_per_s"] = benchmark::Counter(static_cast<double>(steps) * 1e-6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MapPutts)->Arg(1)->Arg(2)->ArgName("threads")->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+
+// The default putt (1.95 m/s, centred, 1.264 s to rest) alone, and with its
+// film made as it runs: both views painted, captioned and encoded every
+// 10 ms of simulated time (127 frames), the GIF kept in memory.
+void BM_DefaultPutt(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(RunPutt(TPuttSetup{}));
+}
+BENCHMARK(BM_DefaultPutt)->MinTime(2)->Unit(benchmark::kMillisecond);
+
+void BM_DefaultPuttWithFilm(benchmark::State& state) {
+    std::size_t bytes = 0;
+    std::int64_t frames = 0, pixels = 0;
+    for (auto _ : state) {
+        std::ostringstream gif;
+        TFilmWriter film(gif, 1.0);
+        std::int64_t last = -1;
+        const TPuttResult r = RunPutt(TPuttSetup{}, [&](std::int64_t step) {
+            if (step % 10'000 == 0) film.AddFrame(last = step);
+        }, 10'000);
+        if (last != r.Steps) film.AddFrame(r.Steps);
+        film.Finish();
+        bytes = gif.str().size();
+        frames = film.Frames();
+        pixels = film.EncodedPixels();
+    }
+    state.counters["gif_bytes"] = static_cast<double>(bytes);
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["px_per_frame"] = static_cast<double>(pixels) / static_cast<double>(frames);
+}
+BENCHMARK(BM_DefaultPuttWithFilm)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cli/map_chart.h"
 #include "cli/number_format.h"
 #include "cli/output_file.h"
+#include "cli/run_pictures.h"
 #include "cli/view_frames.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
@@ -72,6 +73,7 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     if (a.Every < 1) throw TUsageError("--every must be at least 1");
     if (a.PngEvery < 0) throw TUsageError("--png-every must not be negative");
     if (a.PngEvery > 0 && a.PngPrefix.empty()) throw TUsageError("--png-every needs --png");
+    TRunPictures pictures(a, StepsForTime(limit));
 
     std::optional<TOutputFile> csv;
     if (!a.CsvPath.empty()) {
@@ -90,14 +92,18 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
         }
         if (a.PngEvery > 0 && step % a.PngEvery == 0)
             SaveViews(a.PngPrefix + "-top-" + Padded(step) + ".png", a.PngPrefix + "-side-" + Padded(step) + ".png");
+        pictures.Observe(step, contacts);
     };
-    const std::int64_t every = a.PngEvery > 0 ? std::gcd(a.Every, a.PngEvery) : a.Every;
+    std::int64_t every = a.PngEvery > 0 ? std::gcd(a.Every, a.PngEvery) : a.Every;
+    if (pictures.ObserveEvery() > 0) every = std::gcd(every, pictures.ObserveEvery());
     const TPuttResult r = RunPutt({a.Speed, a.Offset, StepsForTime(limit)}, observe, every);
 
     // The final state always ends the course and makes the still pictures.
     if (csv && last_row != r.Steps) WriteCourseRow(csv->Stream(), r.Steps, Ball, r.Steps ? LastStepContacts : 0u);
+    pictures.Finish(a, r);
     if (!a.PngPrefix.empty()) SaveViews(a.PngPrefix + "-top.png", a.PngPrefix + "-side.png");
     if (csv) csv->Commit();
+    pictures.Commit();
     PrintSummary(out, r);
     return 0;
 }
@@ -137,9 +143,11 @@ int MergeCommand(const TMergeArgs& a, std::ostream& out) {
 
 void SaveMapChart(const TMapFile& file, const std::string& path) {
     const TChartLayout layout = MapChartLayout(file.Grid);
-    TRasterCanvas canvas(layout.Width, layout.Height);
-    DrawMapChart(canvas, file.Grid, file.Outcomes());
-    canvas.SavePng(path);
+    TChartImage image(layout.Width, layout.Height, {255, 255, 255});
+    DrawMapChart(image, file.Grid, file.Outcomes());
+    TOutputFile png(path);
+    image.WritePng(png.Stream());
+    png.Commit();
 }
 
 }  // namespace putt::cli

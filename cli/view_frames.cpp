@@ -6,6 +6,22 @@
 
 namespace putt::cli {
 
+TViewScope::TViewScope(TViewRasters& rasters) : old_top_(TopCanvas), old_side_(SideCanvas) {
+    TopCanvas = &rasters.Top;
+    SideCanvas = &rasters.Side;
+}
+
+TViewScope::~TViewScope() {
+    TopCanvas = old_top_;
+    SideCanvas = old_side_;
+}
+
+void TViewRasters::Paint() {
+    const TViewScope scope(*this);
+    DrawTopView();
+    DrawSideView();
+}
+
 void SaveViews(const std::string& top_path, const std::string& side_path) {
     // The two pictures are one frame: both are written to temporaries and
     // renamed only once both are complete, so a failure leaves neither.
