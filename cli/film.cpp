@@ -108,18 +108,18 @@ TFilmWriter::TFilmWriter(std::ostream& out, double speed) : speed_(speed) {
     side_rgb_.assign(3 * static_cast<std::size_t>(kSideViewWidth) * kSideViewHeight, 0);
     line_.resize(kFilmWidth);
 
-    caption_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kFilmWidth, kFilmCaptionHeight);
-    caption_cr_ = cairo_create(caption_);
-    SetFont(caption_cr_, kCaptionFontSize);
+    caption_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kFilmWidth, kFilmCaptionHeight));
+    caption_cr_.reset(cairo_create(caption_.get()));
+    SetFont(caption_cr_.get(), kCaptionFontSize);
     // Grey levels only, whatever fontconfig prefers: the palette has no
     // colours for subpixel rendering.
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_set_font_options(caption_cr_, options);
+    cairo_set_font_options(caption_cr_.get(), options);
     cairo_font_options_destroy(options);
 
     int error = 0;
-    gif_ = EGifOpen(&out, WriteToStream, &error);
+    gif_.reset(EGifOpen(&out, WriteToStream, &error));
     if (!gif_) throw std::runtime_error(std::string("cannot start the film: ") + GifErrorString(error));
     std::array<GifColorType, kPaletteSize> colours{};
     for (int i = 0; i < kPaletteSize; ++i) {
@@ -128,26 +128,26 @@ TFilmWriter::TFilmWriter(std::ostream& out, double speed) : speed_(speed) {
     }
     ColorMapObject* map = GifMakeMapObject(kPaletteSize, colours.data());
     if (!map) throw std::runtime_error("cannot start the film: out of memory");
-    EGifSetGifVersion(gif_, true);  // GIF89a: delays and transparency
-    const int status = EGifPutScreenDesc(gif_, kFilmWidth, kFilmHeight, 8, kGreyIndex, map);
+    EGifSetGifVersion(gif_.get(), true);  // GIF89a: delays and transparency
+    const int status = EGifPutScreenDesc(gif_.get(), kFilmWidth, kFilmHeight, 8, kGreyIndex, map);
     GifFreeMapObject(map);
     Check(status, "the header");
     // Loop for ever (the application extension every browser reads).
     static const GifByteType kNetscape[] = "NETSCAPE2.0";
     static const GifByteType kLoopForever[] = {1, 0, 0};
-    Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE), "the loop");
-    Check(EGifPutExtensionBlock(gif_, 11, kNetscape), "the loop");
-    Check(EGifPutExtensionBlock(gif_, 3, kLoopForever), "the loop");
-    Check(EGifPutExtensionTrailer(gif_), "the loop");
+    Check(EGifPutExtensionLeader(gif_.get(), APPLICATION_EXT_FUNC_CODE), "the loop");
+    Check(EGifPutExtensionBlock(gif_.get(), 11, kNetscape), "the loop");
+    Check(EGifPutExtensionBlock(gif_.get(), 3, kLoopForever), "the loop");
+    Check(EGifPutExtensionTrailer(gif_.get()), "the loop");
 }
 
-TFilmWriter::~TFilmWriter() {
-    if (gif_) {
-        int error = 0;
-        EGifCloseFile(gif_, &error);
-    }
-    cairo_destroy(caption_cr_);
-    cairo_surface_destroy(caption_);
+TFilmWriter::~TFilmWriter() = default;
+
+// A film abandoned before Finish: giflib frees its state (and writes a
+// trailer to the temporary, which is thrown away).
+void TFilmWriter::TGifCloser::operator()(GifFileType* gif) const {
+    int error = 0;
+    EGifCloseFile(gif, &error);
 }
 
 void TFilmWriter::Check(int status, const char* what) {
@@ -177,8 +177,7 @@ void TFilmWriter::Finish() {
     if (pending_step_) Encode(kFilmEndHold);
     pending_step_.reset();
     int error = 0;
-    const int status = EGifCloseFile(gif_, &error);
-    gif_ = nullptr;
+    const int status = EGifCloseFile(gif_.release(), &error);  // frees it, also on failure
     finished_ = true;
     if (status != GIF_OK) throw std::runtime_error(std::string("cannot finish the film: ") + GifErrorString(error));
 }
@@ -213,15 +212,15 @@ void TFilmWriter::ComposeView(const TRasterCanvas& view, std::vector<std::uint8_
 }
 
 void TFilmWriter::ComposeCaption() {
-    cairo_t* cr = caption_cr_;
+    cairo_t* cr = caption_cr_.get();
     SetColor(cr, kWindowGrey);
     cairo_paint(cr);
     SetColor(cr, clBlack);
     ShowText(cr, kCaptionLeft, kTimeBaseline, TimeCaption(Ball.Time, '.'));
     ShowText(cr, kCaptionLeft, kPositionBaseline, PositionCaption(Ball.X, '.'));
-    cairo_surface_flush(caption_);
-    const unsigned char* data = cairo_image_surface_get_data(caption_);
-    const int stride = cairo_image_surface_get_stride(caption_);
+    cairo_surface_flush(caption_.get());
+    const unsigned char* data = cairo_image_surface_get_data(caption_.get());
+    const int stride = cairo_image_surface_get_stride(caption_.get());
     const auto& grey = GreyIndex();
     for (int y = 0; y < kFilmCaptionHeight; ++y) {
         const auto* px = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -251,9 +250,9 @@ void TFilmWriter::Encode(int delay) {
     control.TransparentColor = whole ? NO_TRANSPARENT_COLOR : kTransparentIndex;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension), "frame timing");
+    Check(EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension), "frame timing");
     const int w = box.Right - box.Left;
-    Check(EGifPutImageDesc(gif_, box.Left, box.Top, w, box.Bottom - box.Top, false, nullptr), "frame");
+    Check(EGifPutImageDesc(gif_.get(), box.Left, box.Top, w, box.Bottom - box.Top, false, nullptr), "frame");
     for (int y = box.Top; y < box.Bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * kFilmWidth + box.Left;
         for (int x = 0; x < w; ++x) {
@@ -261,7 +260,7 @@ void TFilmWriter::Encode(int delay) {
             line_[x] = whole || now != shown_[row + x] ? now : static_cast<GifPixelType>(kTransparentIndex);
             shown_[row + x] = now;
         }
-        Check(EGifPutLine(gif_, line_.data(), w), "frame");
+        Check(EGifPutLine(gif_.get(), line_.data(), w), "frame");
     }
     changed_ = {};
     first_ = false;

@@ -23,6 +23,7 @@
 #include <gif_lib.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -80,11 +81,19 @@ private:
     void Encode(int delay);
     void Check(int status, const char* what);
 
+    struct TGifCloser {
+        void operator()(GifFileType* gif) const;
+    };
+    struct TCairoDestroyer {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+        void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+    };
+
     double speed_;
-    GifFileType* gif_ = nullptr;
+    std::unique_ptr<GifFileType, TGifCloser> gif_;
     TViewRasters views_;
-    cairo_surface_t* caption_ = nullptr;  // the caption strip, drawn in type
-    cairo_t* caption_cr_ = nullptr;
+    std::unique_ptr<cairo_surface_t, TCairoDestroyer> caption_;  // the caption strip, drawn in type
+    std::unique_ptr<cairo_t, TCairoDestroyer> caption_cr_;
     std::vector<GifPixelType> frame_;  // the frame taken last, as palette indices
     std::vector<GifPixelType> shown_;  // what a viewer shows after the frames written so far
     std::vector<std::uint8_t> top_rgb_, side_rgb_;  // the views' pixels in frame_

@@ -14,7 +14,7 @@ namespace {
 std::int64_t FrameStepsOf(const std::string& text) {
     const double ms = TextToFloat(text, '.');
     constexpr double kMaxMs = kMaxTimeLimit * 1000;
-    if (!(ms > 0 && ms <= kMaxMs)) throw TUsageError("--film-every must be above 0 and at most " + FormatGeneral(kMaxMs, 6) + " ms");
+    if (!(ms > 0 && ms <= kMaxMs)) throw TUsageError("--film-every must be above 0 and at most " + FormatGeneral(kMaxMs, 7) + " ms");
     const std::int64_t steps = StepsForTime(ms / 1000);
     if (steps < 1) throw TUsageError("--film-every must be at least one step, 0.001 ms");
     return steps;
