@@ -16,30 +16,36 @@
 // multiplication or reorder a product: the course of a putt depends on the
 // last bit. Only values that are constant within a call and rounded the same
 // way wherever they appear are hoisted out of the loop.
+//
+// The formulas are written once, over the intermediate type `ext`: the
+// extended format itself for the fast path, or TCheckedExt to find the first
+// floating-point fault after a step has shown one (see checked_ext.h).
 #include "sim/contact.h"
 
 #include <cmath>
 
+#include "sim/checked_ext.h"
+#include "sim/contact_impl.h"
 #include "sim/extended.h"
 #include "sim/float_errors.h"
 
 namespace putt {
+namespace detail {
 namespace {
-
-using detail::ext;
-using detail::Sgn;
 
 constexpr double ContactForce = 1000;  // N, normal force during the impulse loop
 constexpr double ContactDt = 1e-9;     // s, duration of one pass
-constexpr ext InertiaFactor = 0.4L;    // I = 0.4 m r² (solid sphere), held in extended
-constexpr ext RestingSpeed = 0.001L;   // m/s, |VN0| below this counts as resting
+constexpr long double InertiaFactor = 0.4L;   // I = 0.4 m r² (solid sphere), held in extended
+constexpr long double RestingSpeed = 0.001L;  // m/s, |VN0| below this counts as resting
 
 // The azimuth of the centre about the hole's axis: CosAz = X/rho, SinAz = Y/rho.
 // At X = 0 the ratio has no value; the frame is that of the side the ball is
 // on (SinAz = sgn(Y)), so the normal still points back into the cup.
-inline void Azimuth(const TBallState& b, double& CosAz, double& SinAz) {
+template <class ext>
+void Azimuth(const TBallState& b, double& CosAz, double& SinAz) {
+    using std::sqrt;
     if (b.X != 0) {
-        CosAz = Sgn(b.X) / std::sqrt(static_cast<ext>(b.Y) * b.Y / b.X / b.X + 1);
+        CosAz = Sgn<ext>(b.X) / sqrt(static_cast<ext>(b.Y) * b.Y / b.X / b.X + 1);
         SinAz = static_cast<ext>(b.Y) / b.X * CosAz;
     } else {
         CosAz = 0;
@@ -47,9 +53,24 @@ inline void Azimuth(const TBallState& b, double& CosAz, double& SinAz) {
     }
 }
 
+// An infinite or undefined approach speed would keep the impulse loop running
+// for ever. It only follows an earlier fault or a state poked from outside:
+// the fast path flags it (its run is then replayed checked), the checked one
+// reports it, the earlier fault first.
+template <class ext>
+void NonFiniteApproach() {
+    if constexpr (std::is_same_v<ext, TCheckedExt>)
+        RaiseFloatError(std::fetestexcept(kFloatErrorFlags) | FE_INVALID);
+    else
+        std::feraiseexcept(FE_INVALID);
+}
+
 }  // namespace
 
-std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
+template <class ext>
+std::int64_t ResolveContactIn(TSurfaceKind kind) {
+    using std::fabs;
+    using std::sqrt;
     TBallState& b = Ball;
     const TSimParams& p = Params;
 
@@ -59,7 +80,7 @@ std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
     switch (kind) {
     case skWall:
         // t1 = (SinAz, -CosAz, 0), t2 = (0, 0, 1), n = (-CosAz, -SinAz, 0).
-        Azimuth(b, CosAz, SinAz);
+        Azimuth<ext>(b, CosAz, SinAz);
         VT1 = static_cast<ext>(b.VX) * SinAz - static_cast<ext>(b.VY) * CosAz;
         VT2 = b.VZ;
         VN = -static_cast<ext>(b.VX) * CosAz - static_cast<ext>(b.VY) * SinAz;
@@ -70,10 +91,10 @@ std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
     case skRim: {
         // n points from the rim edge in the ball's azimuth to the centre, at
         // elevation El above the horizontal: d across, Z up.
-        const ext d = p.HoleRadius - std::sqrt(static_cast<ext>(b.X) * b.X + static_cast<ext>(b.Y) * b.Y);
-        CosEl = 1 / std::sqrt(static_cast<ext>(b.Z) * b.Z / d / d + 1);
+        const ext d = p.HoleRadius - sqrt(static_cast<ext>(b.X) * b.X + static_cast<ext>(b.Y) * b.Y);
+        CosEl = 1 / sqrt(static_cast<ext>(b.Z) * b.Z / d / d + 1);
         SinEl = static_cast<ext>(b.Z) / d * CosEl;
-        Azimuth(b, CosAz, SinAz);
+        Azimuth<ext>(b, CosAz, SinAz);
         VT1 = static_cast<ext>(b.VX) * SinAz - static_cast<ext>(b.VY) * CosAz;
         VT2 = static_cast<ext>(b.VZ) * CosEl - (-static_cast<ext>(b.VX) * CosAz - static_cast<ext>(b.VY) * SinAz) * SinEl;
         VN = (-static_cast<ext>(b.VX) * CosAz - static_cast<ext>(b.VY) * SinAz) * CosEl + static_cast<ext>(b.VZ) * SinEl;
@@ -92,12 +113,10 @@ std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
         break;
     }
     const double VN0 = VN;
-
-    // An infinite or undefined approach speed would keep the loop below
-    // running for ever; it can only come from an earlier fault, which is
-    // reported first if its flag is still up.
-    if (!std::isfinite(VN0)) [[unlikely]]
-        RaiseFloatError(std::fetestexcept(kFloatErrorFlags) | FE_INVALID);
+    if (!std::isfinite(VN0)) [[unlikely]] {
+        NonFiniteApproach<ext>();
+        return 0;
+    }
 
     // Constants of this call, each rounded exactly as inside the formulas.
     const ext Mass = p.BallMass;
@@ -107,7 +126,7 @@ std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
     const ext Inertia1 = InertiaFactor * Mass * Radius;              // 0.4 m r
     const ext Inertia2 = Inertia1 * Radius;                          // 0.4 m r r
     const ext FrictionForce = static_cast<ext>(p.Mu) * ContactForce; // Coulomb: Mu * N
-    const ext SpinLever = 2.0L / 3 * p.SpinArm[kind];                // 2/3 SpinArm, the patch's torque arm
+    const ext SpinLever = 2.0L / 3 * static_cast<ext>(p.SpinArm[kind]);  // 2/3 SpinArm, the patch's torque arm
 
     // Step 2: the impulse loop. `VNOut >= VN` (not `!(VN > VNOut)`) so that a
     // NaN ends it at once instead of never.
@@ -120,11 +139,11 @@ std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
         // Friction F = -Mu N (S1, S2) / |(S1, S2)|.
         double F1, F2;
         if (S2 != 0) {
-            F2 = (S2 > 0 ? -FrictionForce : FrictionForce) / std::sqrt(S1 * S1 / S2 / S2 + 1);
+            F2 = (S2 > 0 ? -FrictionForce : FrictionForce) / sqrt(S1 * S1 / S2 / S2 + 1);
             F1 = S1 * F2 / S2;
         } else {
             F2 = 0;
-            F1 = S1 != 0 ? (S1 > 0 ? -FrictionForce : FrictionForce) : 0;
+            F1 = S1 != 0 ? (S1 > 0 ? -FrictionForce : FrictionForce) : ext(0);
         }
         VT1 = F1 / Mass * ContactDt + VT1;
         VT2 = F2 / Mass * ContactDt + VT2;
@@ -134,27 +153,27 @@ std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
         WT2 = WT2 - static_cast<ext>(F1) * ContactDt / Inertia1;
         // Spin friction, torque 2/3 SpinArm |F| against the spin about n.
         if (WN != 0)
-            WN = WN - std::sqrt(static_cast<ext>(F1) * F1 + static_cast<ext>(F2) * F2) *
+            WN = WN - sqrt(static_cast<ext>(F1) * F1 + static_cast<ext>(F2) * F2) *
                           (WN > 0 ? SpinLever : -SpinLever) / Inertia2 * ContactDt;
     } while (VNOut >= VN);
 
     // Step 3: a ball resting on the green or the cup bottom loses spin about
     // the vertical by the torsional friction of its weight over a whole step.
-    if (RestingSpeed > std::fabs(VN0) && WN != 0 && (kind == skBottom || kind == skGreen))
-        WN = WN - Sgn(WN) * 2 / 3 * p.SpinArm[kind] * p.BallMass * p.G * p.Mu / Inertia2 * p.Dt;
+    if (RestingSpeed > fabs(static_cast<ext>(VN0)) && WN != 0 && (kind == skBottom || kind == skGreen))
+        WN = WN - Sgn<ext>(WN) * 2 / 3 * p.SpinArm[kind] * p.BallMass * p.G * p.Mu / Inertia2 * p.Dt;
 
     // Step 4: rolling resistance, torque RollingArm m g against each
     // tangential spin; the paired velocity loses r times as much, which keeps
     // rolling without sliding rolling.
     if (WT1 != 0) {
-        WT1 = WT1 - Sgn(WT1) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
+        WT1 = WT1 - Sgn<ext>(WT1) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
         if (VT2 != 0)
-            VT2 = VT2 - Sgn(VT2) * p.BallRadius * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
+            VT2 = VT2 - Sgn<ext>(VT2) * p.BallRadius * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
     }
     if (WT2 != 0) {
-        WT2 = WT2 - Sgn(WT2) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
+        WT2 = WT2 - Sgn<ext>(WT2) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
         if (VT1 != 0)
-            VT1 = VT1 - Sgn(VT1) * p.BallRadius * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
+            VT1 = VT1 - Sgn<ext>(VT1) * p.BallRadius * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
     }
 
     // Step 5: back to the global axes (the transposed frame); the loop's own
@@ -186,6 +205,19 @@ std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
         b.WZ = WN;
         break;
     }
+    return passes;
+}
+
+template std::int64_t ResolveContactIn<ext>(TSurfaceKind);
+template std::int64_t ResolveContactIn<TCheckedExt>(TSurfaceKind);
+
+}  // namespace detail
+
+std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
+    using namespace detail;
+    std::int64_t passes = 0;
+    RunStoppingAtFirstFault([&] { passes = ResolveContactIn<ext>(kind); },
+                            [&] { passes = ResolveContactIn<TCheckedExt>(kind); });
     return passes;
 }
 

@@ -10,7 +10,9 @@ namespace putt {
 // Changes VX, VY, VZ, WX, WY and WZ of `Ball` for one contact with `kind`,
 // as a short stiff collision; never moves the ball. The caller sets
 // Params.Mu = Params.Friction[kind] first, and passes skRim only while the
-// centre is inside the hole's circle and above the green (Z > 0).
+// centre is inside the hole's circle and above the green (Z > 0). Throws
+// ESimError at the first floating-point fault; the velocities are written
+// only at the end, so a fault before that changes nothing.
 void ResolveContact(TSurfaceKind kind);
 
 // The same, returning the number of passes of the impulse loop (for tests and

@@ -10,6 +10,7 @@
 
 #include <cfenv>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +18,15 @@ namespace putt {
 
 class ESimError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ESimError(const std::string& message)
+        : std::runtime_error(message), Text(std::make_shared<const std::string>(message)) {}
+
+    // The whole message. what() ends at the first NUL, and a message that
+    // quotes an input text holds whatever was typed or pasted, NULs included.
+    const std::string& Message() const noexcept { return *Text; }
+
+private:
+    std::shared_ptr<const std::string> Text;  // shared: copying an exception must not throw
 };
 
 inline constexpr char kDivisionByZeroMessage[] = "Floating point division by zero";
@@ -29,6 +38,22 @@ inline constexpr int kFloatErrorFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 // Clears the error flags (and the harmless ones with them).
 inline void ClearFloatErrors() noexcept { std::feclearexcept(FE_ALL_EXCEPT); }
 
+// The error flags raised since they were last cleared: those of the x87 unit
+// and of SSE, which share their bit positions. Read inline on x86-64 (two
+// instructions instead of a library call), as the time step reads them twice
+// per step.
+inline int RaisedFloatErrors() noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+    unsigned short x87_status;
+    unsigned int sse_status;
+    __asm__ volatile("fnstsw %0" : "=am"(x87_status) : : "memory");
+    __asm__ volatile("stmxcsr %0" : "=m"(sse_status) : : "memory");
+    return (x87_status | sse_status) & kFloatErrorFlags;
+#else
+    return std::fetestexcept(kFloatErrorFlags);
+#endif
+}
+
 // Clears the flags and throws the error for `flags`. Division by zero and
 // overflow are reported before an invalid operation, which is most often
 // their consequence (an infinity met again).
@@ -37,7 +62,7 @@ inline void ClearFloatErrors() noexcept { std::feclearexcept(FE_ALL_EXCEPT); }
 // Throws if a division by zero, an invalid operation or an overflow happened
 // since the flags were last cleared.
 inline void CheckFloatErrors() {
-    if (const int raised = std::fetestexcept(kFloatErrorFlags)) [[unlikely]]
+    if (const int raised = RaisedFloatErrors()) [[unlikely]]
         RaiseFloatError(raised);
 }
 

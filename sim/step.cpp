@@ -7,11 +7,18 @@
 // x87 extended format and rounded to double where it is stored (a state field,
 // R2, Slope, SX, SY, SZ); squares, roots and differences inside the contact
 // tests are not stored and stay extended.
+//
+// A floating-point fault stops the step at the faulting operation: the step
+// runs at full speed over `ext` and tests the status flags once at its end;
+// only when they show a fault is the state put back and the same formulas run
+// again over TCheckedExt, which raises the error where it happens (see
+// checked_ext.h).
 #include "sim/step.h"
 
 #include <cmath>
 
-#include "sim/contact.h"
+#include "sim/checked_ext.h"
+#include "sim/contact_impl.h"
 #include "sim/extended.h"
 #include "sim/float_errors.h"
 
@@ -19,22 +26,22 @@ namespace putt {
 
 PUTT_STATE_STORAGE constinit unsigned LastStepContacts = 0;
 
+namespace detail {
 namespace {
-
-using detail::ext;
-using detail::Sgn;
 
 // pi and the half-width of the height band without Magnus terms, both held
 // with a 64-bit significand.
-constexpr ext Pi = 3.14159265358979323851L;
-constexpr ext MagnusBand = 0.02L;  // m
+constexpr long double Pi = 3.14159265358979323851L;
+constexpr long double MagnusBand = 0.02L;  // m
 
+template <class ext>
 void Advance(TBallState& b, double Dt) {
     b.X = b.X + static_cast<ext>(b.VX) * Dt;
     b.Y = b.Y + static_cast<ext>(b.VY) * Dt;
     b.Z = b.Z + static_cast<ext>(b.VZ) * Dt;
 }
 
+template <class ext>
 void TakeBack(TBallState& b, double Dt) {
     b.X = b.X - static_cast<ext>(b.VX) * Dt;
     b.Y = b.Y - static_cast<ext>(b.VY) * Dt;
@@ -43,31 +50,35 @@ void TakeBack(TBallState& b, double Dt) {
 
 // Quadratic drag on one component, deceleration (1/2) Cd rho pi r² v² / m,
 // over one step; evaluated left to right. Only for v != 0.
-inline ext AirDrag(double v, double Cd, const TSimParams& p) {
-    return Sgn(v) * 1 / 2 * Cd * p.AirDensity * v * v * Pi * p.BallRadius * p.BallRadius /
+template <class ext>
+ext AirDrag(double v, double Cd, const TSimParams& p) {
+    return Sgn<ext>(v) * 1 / 2 * Cd * p.AirDensity * v * v * Pi * p.BallRadius * p.BallRadius /
            p.BallMass * p.Dt;
 }
 
 // Each velocity component braked by the square of its own value, in the
 // order VX, VY, VZ; a component that is 0 stays 0.
+template <class ext>
 void ApplyDrag(TBallState& b, double Cd, const TSimParams& p) {
-    if (b.VX != 0) b.VX = b.VX - AirDrag(b.VX, Cd, p);
-    if (b.VY != 0) b.VY = b.VY - AirDrag(b.VY, Cd, p);
-    if (b.VZ != 0) b.VZ = b.VZ - AirDrag(b.VZ, Cd, p);
+    if (b.VX != 0) b.VX = b.VX - AirDrag<ext>(b.VX, Cd, p);
+    if (b.VY != 0) b.VY = b.VY - AirDrag<ext>(b.VY, Cd, p);
+    if (b.VZ != 0) b.VZ = b.VZ - AirDrag<ext>(b.VZ, Cd, p);
 }
 
 // Spin-induced velocity change from a saved velocity component S and a spin
 // component W, growing with S |S| W; evaluated left to right. Only for S != 0.
-inline ext MagnusTerm(double S, double W, const TSimParams& p) {
-    return Sgn(S) * p.MagnusCoef * Pi * p.BallRadius * p.BallRadius / p.BallMass * S * S * W * p.Dt;
+template <class ext>
+ext MagnusTerm(double S, double W, const TSimParams& p) {
+    return Sgn<ext>(S) * p.MagnusCoef * Pi * p.BallRadius * p.BallRadius / p.BallMass * S * S * W * p.Dt;
 }
 
+template <class ext>
 void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
-    TakeBack(b, p.Dt);
+    TakeBack<ext>(b, p.Dt);
     p.Mu = p.Friction[kind];
-    ResolveContact(kind);
-    ApplyDrag(b, Cd, p);
-    Advance(b, p.Dt);
+    ResolveContactIn<ext>(kind);
+    ApplyDrag<ext>(b, Cd, p);
+    Advance<ext>(b, p.Dt);
     LastStepContacts |= 1u << kind;
 }
 
@@ -75,51 +86,53 @@ void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
 // of a ball lying on the green, the Magnus terms. Rows 1, 2 and 4 carry the
 // signs of W x V, rows 3, 5 and 6 the opposite ones; the terms use the
 // velocities saved before the drag.
+template <class ext>
 void FreeFlight(TBallState& b, const TSimParams& p) {
-    TakeBack(b, p.Dt);
+    using std::fabs;
+    TakeBack<ext>(b, p.Dt);
     const double SX = b.VX, SY = b.VY, SZ = b.VZ;
-    ApplyDrag(b, p.DragCoefFree, p);
-    if (std::fabs(static_cast<ext>(b.Z) - p.BallRadius) > MagnusBand) {
-        if (SX != 0) b.VZ = b.VZ - MagnusTerm(SX, b.WY, p);
-        if (SX != 0) b.VY = b.VY + MagnusTerm(SX, b.WZ, p);
-        if (SY != 0) b.VZ = b.VZ - MagnusTerm(SY, b.WX, p);
-        if (SY != 0) b.VX = b.VX - MagnusTerm(SY, b.WZ, p);
-        if (SZ != 0) b.VY = b.VY + MagnusTerm(SZ, b.WX, p);
-        if (SZ != 0) b.VX = b.VX - MagnusTerm(SZ, b.WY, p);
+    ApplyDrag<ext>(b, p.DragCoefFree, p);
+    if (fabs(static_cast<ext>(b.Z) - p.BallRadius) > MagnusBand) {
+        if (SX != 0) b.VZ = b.VZ - MagnusTerm<ext>(SX, b.WY, p);
+        if (SX != 0) b.VY = b.VY + MagnusTerm<ext>(SX, b.WZ, p);
+        if (SY != 0) b.VZ = b.VZ - MagnusTerm<ext>(SY, b.WX, p);
+        if (SY != 0) b.VX = b.VX - MagnusTerm<ext>(SY, b.WZ, p);
+        if (SZ != 0) b.VY = b.VY + MagnusTerm<ext>(SZ, b.WX, p);
+        if (SZ != 0) b.VX = b.VX - MagnusTerm<ext>(SZ, b.WY, p);
     }
-    Advance(b, p.Dt);
+    Advance<ext>(b, p.Dt);
 }
 
-}  // namespace
-
-void ClampToWall(double R2) {
+template <class ext>
+void ClampToWallIn(double R2) {
+    using std::fabs;
+    using std::sqrt;
     TBallState& b = Ball;
     const TSimParams& p = Params;
     const ext Reach = static_cast<ext>(p.HoleRadius) - p.BallRadius;  // m, centre-to-axis at the wall
     if (!(R2 > Reach * Reach && b.Z <= 0)) return;
     // Y/X has no value at X = 0 and no finite double value next to it: there
     // the ray through the centre is the y axis itself.
-    if (b.X == 0 || std::fabs(static_cast<ext>(b.Y) / b.X) >= kDoubleOverflowBound) {
+    if (b.X == 0 || fabs(static_cast<ext>(b.Y) / b.X) >= kDoubleOverflowBound) {
         b.X = 0;
         b.Y = b.Y < 0 ? -Reach : Reach;
         return;
     }
     const double Slope = static_cast<ext>(b.Y) / b.X;
-    b.X = Sgn(b.X) * Reach / std::sqrt(static_cast<ext>(Slope) * Slope + 1);
+    b.X = Sgn<ext>(b.X) * Reach / sqrt(static_cast<ext>(Slope) * Slope + 1);
     b.Y = Slope * static_cast<ext>(b.X);
 }
 
-void SimulationStep() {
-    // Flags left by code outside the simulation are not this step's errors.
-    if (std::fetestexcept(kFloatErrorFlags)) [[unlikely]]
-        ClearFloatErrors();
+template <class ext>
+void SimulationStepIn() {
+    using std::sqrt;
     TBallState& b = Ball;
     TSimParams& p = Params;
     LastStepContacts = 0;
 
     b.Time = b.Time + static_cast<ext>(p.Dt);
     b.VZ = b.VZ - static_cast<ext>(p.G) * p.Dt;
-    Advance(b, p.Dt);
+    Advance<ext>(b, p.Dt);
     // The angles take the spin the ball had at entry; what a contact of this
     // step does to the spin reaches them in the next step.
     b.PhiX = b.PhiX + static_cast<ext>(b.WX) * p.Dt;
@@ -132,23 +145,38 @@ void SimulationStep() {
 
     // Over the green (on or outside the hole's circle), less than r above it.
     if (R2 >= HoleR * HoleR && b.Z < p.BallRadius)
-        ApplyContact(skGreen, p.DragCoefSurface, b, p);
+        ApplyContact<ext>(skGreen, p.DragCoefSurface, b, p);
     // Less than r above the cup bottom, wherever the ball is.
     if (b.Z < BallR - p.HoleDepth)
-        ApplyContact(skBottom, p.DragCoefSurface, b, p);
+        ApplyContact<ext>(skBottom, p.DragCoefSurface, b, p);
     // At or below green level, less than r from the cup wall or beyond it.
     if (b.Z <= 0 && R2 > (HoleR - BallR) * (HoleR - BallR))
-        ApplyContact(skWall, p.DragCoefSurface, b, p);
+        ApplyContact<ext>(skWall, p.DragCoefSurface, b, p);
     // Above green level, inside the hole's circle, less than r from the rim
     // edge in the ball's own azimuth.
-    const ext RimGap = HoleR - std::sqrt(static_cast<ext>(R2));
+    const ext RimGap = HoleR - sqrt(static_cast<ext>(R2));
     if (RimGap * RimGap + static_cast<ext>(b.Z) * b.Z < BallR * BallR && b.Z > 0 && R2 < HoleR * HoleR)
-        ApplyContact(skRim, p.DragCoefFree, b, p);
+        ApplyContact<ext>(skRim, p.DragCoefFree, b, p);
 
-    if (LastStepContacts == 0) FreeFlight(b, p);
+    if (LastStepContacts == 0) FreeFlight<ext>(b, p);
 
-    ClampToWall(R2);
-    CheckFloatErrors();
+    ClampToWallIn<ext>(R2);
+}
+
+}  // namespace
+
+void SimulationStepChecked() { SimulationStepIn<TCheckedExt>(); }
+
+}  // namespace detail
+
+void ClampToWall(double R2) {
+    using namespace detail;
+    RunStoppingAtFirstFault([&] { ClampToWallIn<ext>(R2); }, [&] { ClampToWallIn<TCheckedExt>(R2); });
+}
+
+void SimulationStep() {
+    using namespace detail;
+    RunStoppingAtFirstFault(SimulationStepIn<ext>, SimulationStepIn<TCheckedExt>);
 }
 
 }  // namespace putt

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 #include "sim/ball_state.h"
+#include "sim/float_errors.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
 #include "views/readouts.h"
@@ -35,7 +37,23 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(left, top, 97, 33);
     button->setFocusPolicy(Qt::StrongFocus);
+    // Return and Enter click the focused button, as Space does. QPushButton
+    // does that only for an auto-default button, which is drawn as the
+    // default one while it has the focus: the cue that Return presses it.
+    button->setAutoDefault(true);
     return button;
+}
+
+// A static text is 4 px taller than a label with the same text (17 px at
+// this font, against 13), its text at the top as in a label.
+QLabel* MakeStaticText(QWidget* parent, const char* name, const char* text, int left, int top) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setContentsMargins(0, 0, 0, 4);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
 }
 
 // QLineEdit selects its whole text when it gains the focus by Tab, Backtab
@@ -114,8 +132,8 @@ void TForm1::CreateControls() {
     Label2 = MakeLabel(this, "Label2", "Position x", 128, 48);
     Edit1 = MakeEdit(this, "Edit1", "1.95", 224, 88);
     Edit2 = MakeEdit(this, "Edit2", "0", 224, 112);
-    StaticText1 = MakeLabel(this, "StaticText1", "Initial velocity", 128, 96);
-    StaticText2 = MakeLabel(this, "StaticText2", "Position on y axis", 128, 120);
+    StaticText1 = MakeStaticText(this, "StaticText1", "Initial velocity", 128, 96);
+    StaticText2 = MakeStaticText(this, "StaticText2", "Position on y axis", 128, 120);
     Label3 = MakeLabel(this, "Label3", "Other parameters are from the presentation", 120, 144);
     Label4 = MakeLabel(this, "Label4", "Putting green simulation", 632, 568);
 
@@ -127,6 +145,12 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::ConnectHandlers() {
+    // A button pressed or an input edited is the user acting on the window
+    // again: errors muted after their box was closed may show again. These
+    // are connected first, so a handler that fails on the press shows its box.
+    const auto unmute = [this] { MutedErrors.clear(); };
+    for (QPushButton* button : {Button1, Button2, Button3, Button4}) connect(button, &QPushButton::clicked, this, unmute);
+    for (QLineEdit* edit : {Edit1, Edit2}) connect(edit, &QLineEdit::textEdited, this, unmute);
     connect(Button1, &QPushButton::clicked, this, Guarded(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
@@ -138,6 +162,10 @@ void TForm1::RunGuarded(THandler handler) {
     // Nothing may leave a slot by exception: Qt's event loop cannot pass it on.
     try {
         (this->*handler)();
+    } catch (const ESimError& error) {
+        // The whole message: it may quote an input text that holds a NUL.
+        const std::string& message = error.Message();
+        ReportError(QString::fromUtf8(message.data(), qsizetype(message.size())));
     } catch (const std::exception& error) {
         ReportError(QString::fromUtf8(error.what()));
     }
@@ -149,16 +177,21 @@ void TForm1::ReportError(const QString& message) {
     // slot is still running, so a box opened inside a tick would halt the
     // run, where the run must go on behind the box.
     //
-    // Once the state fails, every tick fails. A further error while a box is
-    // open (or about to open) is therefore dropped, instead of stacking a new
-    // modal box every interval.
-    if (ErrorBoxOpen) return;
+    // Once the state fails, every tick fails, and a box for each of them
+    // would trap the user: a new one 30 ms after each OK, so that "Stop" and
+    // the window's close button can never be reached. Therefore a further
+    // error while a box is open (or about to open) is dropped, and a message
+    // whose box the user has closed stays quiet until the user presses a
+    // button or edits an input. The ticks go on behind, and a different
+    // message shows at once (once no box is open).
+    if (ErrorBoxOpen || MutedErrors.contains(message)) return;
     ErrorBoxOpen = true;
     QMetaObject::invokeMethod(
         this,
         [this, message] {
             ShowError(this, message);
             ErrorBoxOpen = false;
+            MutedErrors.insert(message);
         },
         Qt::QueuedConnection);
 }
@@ -221,21 +254,29 @@ void TForm1::ShowReadouts() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!Shown) {
-        Shown = true;
-        FitOuterSize();
-    }
+    FitOuterSize();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    FitOuterSize();
 }
 
 void TForm1::FitOuterSize() {
-    // The outer size includes the frame, which the window manager adds and
-    // which is known only once the window is on screen. Without a window
-    // manager (a bare X server such as Xvfb) there is no frame and the client
-    // area is the whole 794 x 620.
+    // The outer size includes the frame, which the window manager adds. A
+    // reparenting window manager (openbox, for one) frames the window only
+    // after it is mapped, so the margins are not known yet when it is shown;
+    // the frame then moves the client area down and right by its left and top
+    // margins, and the move event that follows is the first moment they can
+    // be read. The correction is made once: later moves are the user's.
+    // Without a window manager (a bare X server such as Xvfb, the offscreen
+    // platform) there is no frame and the client area is the whole 794 x 620.
+    if (OuterSizeFitted) return;
     const QWindow* window = windowHandle();
-    if (!window) return;
+    if (!window || !isVisible()) return;
     const QMargins frame = window->frameMargins();
     if (frame.isNull()) return;
+    OuterSizeFitted = true;
     resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
     move(kLeft, kTop);
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -68,6 +69,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     using THandler = void (TForm1::*)();
@@ -87,7 +89,10 @@ private:
     char Separator;
     TErrorPresenter ShowError;
     bool ErrorBoxOpen = false;  // a box is open or queued to open
-    bool Shown = false;
+    // Messages whose box the user has closed since the last button pressed
+    // or input edited: they are not shown again until then.
+    QSet<QString> MutedErrors;
+    bool OuterSizeFitted = false;  // the client area has been shrunk by the frame
 };
 
 // The decimal separator of `locale` when it is one ASCII character, else the

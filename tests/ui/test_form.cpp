@@ -7,8 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
@@ -229,7 +232,7 @@ private slots:
     void controls_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QPoint>("position");
-        QTest::addColumn<QSize>("size");  // invalid for labels, which fit their text
+        QTest::addColumn<QSize>("size");  // invalid for labels, which fit their text; a height alone is kept
         QTest::addColumn<QString>("text");
         QTest::addRow("Image1") << "Image1" << QPoint(336, 16) << QSize(433, 185) << QString();
         QTest::addRow("Image2") << "Image2" << QPoint(16, 208) << QSize(745, 353) << QString();
@@ -244,8 +247,9 @@ private slots:
         QTest::addRow("Button4") << "Button4" << QPoint(16, 152) << QSize(97, 33) << "Start";
         QTest::addRow("Edit1") << "Edit1" << QPoint(224, 88) << QSize(65, 21) << "1.95";
         QTest::addRow("Edit2") << "Edit2" << QPoint(224, 112) << QSize(65, 21) << "0";
-        QTest::addRow("StaticText1") << "StaticText1" << QPoint(128, 96) << QSize() << "Initial velocity";
-        QTest::addRow("StaticText2") << "StaticText2" << QPoint(128, 120) << QSize() << "Position on y axis";
+        // Static texts fit their text in width, and are 17 px high.
+        QTest::addRow("StaticText1") << "StaticText1" << QPoint(128, 96) << QSize(-1, 17) << "Initial velocity";
+        QTest::addRow("StaticText2") << "StaticText2" << QPoint(128, 120) << QSize(-1, 17) << "Position on y axis";
     }
     void controls() {
         QFETCH(QString, name);
@@ -258,6 +262,7 @@ private slots:
         QCOMPARE(control->parentWidget(), form.get());
         QCOMPARE(control->pos(), position);
         QCOMPARE(control->size(), size.isValid() ? size : control->sizeHint());
+        if (size.height() >= 0) QCOMPARE(control->height(), size.height());
         if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), text);
         if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), text);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) QCOMPARE(edit->text(), text);
@@ -295,8 +300,12 @@ private slots:
         auto form = MakeForm();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        // The offscreen platform has no frame: the client area is the outer size.
+        // The offscreen platform reports a frame as soon as the window is
+        // shown; the frame, not the client area, has the outer size.
         QCOMPARE(form->frameGeometry(), QRect(419, 60, 794, 620));
+        const QMargins frame = form->windowHandle()->frameMargins();
+        QVERIFY(!frame.isNull());
+        QCOMPARE(form->size(), QSize(794 - frame.left() - frame.right(), 620 - frame.top() - frame.bottom()));
         QCOMPARE(form->font().pixelSize(), 11);
         QCOMPARE(form->Button1->font().pixelSize(), 11);
         QCOMPARE(form->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
@@ -517,11 +526,12 @@ private slots:
     }
 
     // Once the state fails at every tick, the running timer must not stack a
-    // new modal box every 30 ms on top of the one still open.
+    // new modal box every 30 ms on top of the one still open, nor open a new
+    // one as soon as it is closed.
     void oneErrorBoxAtATime() {
         int calls = 0, depth = 0, deepest = 0;
         double timeAtOpen = 0, timeAtClose = 0;
-        qsizetype ticksAtOpen = 0, ticksAtClose = 0;
+        qsizetype ticksAtOpen = 0, ticksAtClose = -1;
         QStringList messages;
         std::unique_ptr<TForm1> form;
         QSignalSpy* spy = nullptr;
@@ -544,24 +554,126 @@ private slots:
         spy = &ticks;
         Ball.X = std::numeric_limits<double>::quiet_NaN();
         QTest::mouseClick(form->Button4, Qt::LeftButton);
-        QTRY_VERIFY(calls >= 2);  // shown again once the first box was closed
+        QTRY_VERIFY(ticksAtClose >= 0);
+        QTRY_VERIFY(ticks.count() >= ticksAtClose + 5);  // failing ticks after the box was closed
         QTest::mouseClick(form->Button4, Qt::LeftButton);
 
         QCOMPARE(deepest, 1);
-        QCOMPARE(messages.front(), QStringLiteral("Invalid floating point operation"));
+        QCOMPARE(messages, QStringList{QStringLiteral("Invalid floating point operation")});
         // The timer went on while the box was open: every failing tick
         // still made its first step (Time grows by Dt before the step fails).
         QVERIFY(ticksAtClose - ticksAtOpen >= 3);
         QVERIFY(std::abs((timeAtClose - timeAtOpen) - double(ticksAtClose - ticksAtOpen) * Params.Dt) < 1e-12);
     }
 
+    // After its box is closed, a message that keeps failing stays quiet until
+    // the user acts on the window again; another message shows at once.
+    void closedErrorShowsAgainAfterTheUserActs_data() {
+        QTest::addColumn<int>("action");  // see below
+        QTest::addColumn<QStringList>("expected");
+        const QString invalid = QStringLiteral("Invalid floating point operation");
+        const QString overflow = QStringLiteral("Floating point overflow");
+        QTest::addRow("nothing done") << 0 << QStringList{invalid};
+        QTest::addRow("Draw pressed") << 1 << QStringList{invalid, invalid};
+        QTest::addRow("velocity typed") << 2 << QStringList{invalid, invalid};
+        QTest::addRow("y erased by keyboard") << 3 << QStringList{invalid, invalid};
+        QTest::addRow("another message") << 4 << QStringList{invalid, overflow};
+    }
+    void closedErrorShowsAgainAfterTheUserActs() {
+        QFETCH(int, action);
+        QFETCH(QStringList, expected);
+        auto form = MakeForm();
+        QSignalSpy ticks(form->Timer1, &QTimer::timeout);
+        Ball.X = std::numeric_limits<double>::quiet_NaN();  // every step fails
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QTRY_COMPARE(ErrorsShown().size(), 1);  // shown and closed at once
+        QTRY_VERIFY(ticks.count() >= 5);
+        QCOMPARE(ErrorsShown().size(), 1);
+
+        switch (action) {
+        case 1: QTest::mouseClick(form->Button1, Qt::LeftButton); break;
+        case 2: QTest::keyClicks(form->Edit1, QStringLiteral("5")); break;
+        case 3:
+            form->Edit2->setFocus();
+            QTest::keyClick(form->Edit2, Qt::Key_End);
+            QTest::keyClick(form->Edit2, Qt::Key_Backspace);
+            break;
+        case 4:
+            // In flight at an absurd speed: the drag overflows.
+            Ball = SomeMovedState();
+            Ball.VX = 1e308;
+            break;
+        }
+        const qsizetype after = ticks.count();
+        QTRY_VERIFY(ticks.count() >= after + 5);
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QCOMPARE(ErrorsShown(), expected);
+    }
+
+    // The way out for a user whose run fails at every tick: "1e308" as the
+    // velocity, "Initial position" (whose reset already overflows), OK,
+    // "Start", OK on the box of the failing tick, and "Stop" lands.
+    void failingRunCanBeStopped() {
+        TForm1 form('.');  // the real box
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QStringList shown;
+        // The user reads each box as it opens and presses its OK button.
+        QTimer user;
+        connect(&user, &QTimer::timeout, &form, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            shown << box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        user.start(10);
+
+        form.Edit1->selectAll();
+        QTest::keyClicks(form.Edit1, QStringLiteral("1e308"));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QTRY_COMPARE(shown, QStringList{QStringLiteral("Floating point overflow")});
+
+        QSignalSpy ticks(form.Timer1, &QTimer::timeout);
+        QTest::mouseClick(form.Button4, Qt::LeftButton);
+        QTRY_COMPARE(shown.size(), 2);
+        QCOMPARE(shown.back(), QStringLiteral("Floating point overflow"));
+        QTest::qWait(300);  // ten ticks: the run goes on behind
+        QVERIFY(ticks.count() >= 5);
+        // No message comes back once its box was closed. (A step whose
+        // overflow left an infinity in the state fails differently at the
+        // next tick; that message shows once, too.)
+        const QStringList sinceStart = shown.mid(1);
+        QCOMPARE(QSet<QString>(sinceStart.begin(), sinceStart.end()).size(), sinceStart.size());
+        QVERIFY(!QApplication::activeModalWidget());
+
+        QTest::mouseClick(form.Button4, Qt::LeftButton);
+        QCOMPARE(form.Button4->text(), QStringLiteral("Start"));
+        QVERIFY(!form.Timer1->isActive());
+    }
+
     // The real box: error icon, one OK button, the application's name.
+    // The velocity is pasted, as a text with a NUL could only come in; the
+    // message quotes it whole, past the NUL.
+    void errorBox_data() {
+        QTest::addColumn<QString>("velocity");
+        QTest::addRow("letters") << QStringLiteral("abc");
+        QTest::addRow("a NUL inside") << QStringLiteral("1") + QChar(0) + QStringLiteral("5");
+        QTest::addRow("a NUL first") << QString(QChar(0)) + QStringLiteral("2.5");
+    }
     void errorBox() {
+        QFETCH(QString, velocity);
         TForm1 form('.');
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
-        form.Edit1->setText(QStringLiteral("abc"));
+        QApplication::clipboard()->setText(velocity);
+        form.Edit1->setFocus(Qt::TabFocusReason);  // selects the whole text
+        QTest::keyClick(form.Edit1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.Edit1->text(), velocity);
         QTest::mouseClick(form.Button3, Qt::LeftButton);
         QTimer::singleShot(50, &form, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -573,7 +685,9 @@ private slots:
             box->accept();
         });
         QTRY_VERIFY(!text.isEmpty());
-        QCOMPARE(text, InvalidText("abc"));
+        const QString expected = QStringLiteral("'") + velocity + QStringLiteral("' is not a valid floating point value");
+        QCOMPARE(text.size(), expected.size());
+        QCOMPARE(text, expected);
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(title, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
@@ -608,6 +722,39 @@ private slots:
         QTest::mouseClick(form->Edit1, Qt::LeftButton, {}, QPoint(4, 10));
         QCOMPARE(QApplication::focusWidget(), form->Edit1);
         QVERIFY(!form->Edit1->hasSelectedText());
+    }
+
+    // Return, Enter and Space on the focused button click that button, once.
+    void keysClickTheFocusedButton_data() {
+        QTest::addColumn<int>("button");  // 0 to 3: Button1 to Button4
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const char* const names[] = {"Draw", "One step", "Initial position", "Start"};
+        for (int button = 0; button < 4; ++button) {
+            QTest::addRow("Return on %s", names[button]) << button << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("Enter on %s", names[button]) << button << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            QTest::addRow("Space on %s", names[button]) << button << int(Qt::Key_Space) << int(Qt::NoModifier);
+        }
+    }
+    void keysClickTheFocusedButton() {
+        QFETCH(int, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        auto form = MakeForm();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QPushButton* const buttons[] = {form->Button1, form->Button2, form->Button3, form->Button4};
+        std::vector<std::unique_ptr<QSignalSpy>> clicks;
+        for (QPushButton* b : buttons) clicks.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+        const double time = Ball.Time;
+        buttons[button]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(buttons[button], Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        for (int b = 0; b < 4; ++b) QCOMPARE(int(clicks[b]->count()), b == button ? 1 : 0);
+        // The click ran the button's command.
+        if (button == 1) QCOMPARE(Ball.Time, time + Params.Dt);
+        if (button == 3) QCOMPARE(form->Button4->text(), QStringLiteral("Stop"));
+        QCOMPARE(ErrorsShown(), QStringList{});
     }
 
     void localeSeparator_data() {

@@ -329,6 +329,39 @@ TEST(RasterCanvasEllipse, ClippedAtTheEdgesKeepsItsShape) {
     EXPECT_EQ(Picture(c), quarter);
 }
 
+TEST(RasterCanvasEllipse, CutByEachEdgeIsTheWholeEllipseCropped) {
+    // An ellipse that crosses an edge of the picture shows exactly the pixels
+    // of the same ellipse drawn whole on a larger picture, cropped: clipping
+    // must not move its centre, its outline or its fill by a pixel.
+    constexpr int W = 16, H = 12, M = 60;  // M: margin of the larger picture
+    const struct {
+        int w, h;
+    } sizes[] = {{10, 10}, {7, 5}, {9, 13}, {35, 35}, {2, 9}, {1, 6}, {12, 3}, {43, 41}};
+    for (const auto& size : sizes) {
+        // Boxes cut by the left, right, top and bottom edge, and by corners.
+        const struct {
+            const char* name;
+            int l, t;
+        } places[] = {
+            {"left", -size.w / 2 - 1, 2},       {"left by one", -1, 1},
+            {"right", W - size.w / 2 + 1, 2},   {"right by one", W - size.w + 1, 1},
+            {"top", 3, -size.h / 2 - 1},        {"top by one", 2, -1},
+            {"bottom", 3, H - size.h / 2 + 1},  {"bottom by one", 2, H - size.h + 1},
+            {"top left", -size.w / 2, -size.h / 2}, {"bottom right", W - size.w / 2, H - size.h / 2},
+        };
+        for (const auto& place : places) {
+            TRasterCanvas cut = Canvas(W, H);
+            cut.Ellipse(place.l, place.t, place.l + size.w, place.t + size.h);
+            TRasterCanvas whole = Canvas(W + 2 * M, H + 2 * M);
+            whole.Ellipse(place.l + M, place.t + M, place.l + M + size.w, place.t + M + size.h);
+            TPicture cropped;
+            for (const std::string& row : Picture(whole)) cropped.push_back(row.substr(M, W));
+            cropped = TPicture(cropped.begin() + M, cropped.begin() + M + H);
+            EXPECT_EQ(Picture(cut), cropped) << size.w << " x " << size.h << " cut by the " << place.name;
+        }
+    }
+}
+
 TEST(RasterCanvasEllipse, Extreme32BitCoordinates) {
     // A band: the ellipse is four billion pixels wide and the surface sits at
     // its middle, so only the top and bottom rows are outline.

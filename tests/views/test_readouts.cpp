@@ -4,8 +4,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -97,24 +95,20 @@ TEST(Readouts, AfterOneTimerTick) {
     EXPECT_EQ(TimeCaption(Ball.Time, '.'), "Time 0.002s");
 }
 
-// Makes a locale with a decimal comma current for LC_NUMERIC: an installed
-// one, or else de_DE compiled with localedef (from Debian's locales package)
-// into the build tree. Returns false if neither works.
+// Makes an installed locale with a decimal comma current for LC_NUMERIC
+// (scripts/install-deps.sh generates de_DE.UTF-8). Returns false if there is
+// none.
 bool UseDecimalCommaLocale() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
         if (std::setlocale(LC_NUMERIC, name)) return true;
-    const std::filesystem::path dir = std::filesystem::path(PUTT_VIEWS_TEST_OUTPUT_DIR) / "locales";
-    std::filesystem::create_directories(dir);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1) return false;  // warnings make localedef exit 1 but it still writes
-    setenv("LOCPATH", dir.c_str(), 1);  // read by every setlocale call
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    return false;
 }
 
 TEST(Readouts, TheProcessLocaleDoesNotMatter) {
     // A Qt program sets the locale from the environment; printf's decimal
     // point must not leak into the text, nor be needed to read its digits.
-    if (!UseDecimalCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+    if (!UseDecimalCommaLocale())
+        GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/install-deps.sh generates de_DE.UTF-8)";
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
     const std::string printf_text = printed;
@@ -122,7 +116,6 @@ TEST(Readouts, TheProcessLocaleDoesNotMatter) {
     const std::string large = ReadoutNumber(2.5e20, '.');
     const std::string comma = ReadoutNumber(0.002, ',');
     std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
     ASSERT_EQ(printf_text, "1,5") << "the locale does not have a decimal comma";
     EXPECT_EQ(plain, "-12.3456");
     EXPECT_EQ(large, "2.5E20");

@@ -1,0 +1,15 @@
+// The contact resolution over a chosen intermediate type, for the time step.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/ball_state.h"
+
+namespace putt::detail {
+
+// ResolveContact with the intermediates in `E` (ext or TCheckedExt), without
+// a test of the floating-point flags of its own: the caller tests them.
+template <class E>
+std::int64_t ResolveContactIn(TSurfaceKind kind);
+
+}  // namespace putt::detail
