@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "cli/film.h"
 #include "cli/map.h"
@@ -69,5 +71,24 @@ void BM_DefaultPuttWithFilm(benchmark::State& state) {
     state.counters["px_per_frame"] = static_cast<double>(pixels) / static_cast<double>(frames);
 }
 BENCHMARK(BM_DefaultPuttWithFilm)->MinTime(2)->Unit(benchmark::kMillisecond);
+
+// The film alone: the default putt's 128 frames from states taken beforehand.
+void BM_DefaultPuttFilmAlone(benchmark::State& state) {
+    std::vector<std::pair<std::int64_t, putt::TBallState>> frames;
+    const TPuttResult r = RunPutt(TPuttSetup{}, [&](std::int64_t step) { frames.push_back({step, putt::Ball}); }, 10'000);
+    if (frames.back().first != r.Steps) frames.push_back({r.Steps, putt::Ball});
+    for (auto _ : state) {
+        std::ostringstream gif;
+        TFilmWriter film(gif, 1.0);
+        for (const auto& [step, ball] : frames) {
+            putt::Ball = ball;
+            film.AddFrame(step);
+        }
+        film.Finish();
+        benchmark::DoNotOptimize(gif.str().size());
+    }
+    state.counters["frames"] = static_cast<double>(frames.size());
+}
+BENCHMARK(BM_DefaultPuttFilmAlone)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
