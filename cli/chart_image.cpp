@@ -15,10 +15,11 @@ std::uint32_t Rgb24(TColor c) {
     return (std::uint32_t{c.R} << 16) | (std::uint32_t{c.G} << 8) | c.B;
 }
 
+// A failed stream keeps its state for its owner to report (the output file
+// names the file and the reason); Cairo need not stop for it.
 cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::ostream*>(closure);
-    out->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
-    return *out ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    static_cast<std::ostream*>(closure)->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length));
+    return CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace

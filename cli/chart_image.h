@@ -40,7 +40,7 @@ public:
     TColor Pixel(int x, int y) const;
 
     // The picture as an 8-bit RGB PNG on `out`; throws std::runtime_error if
-    // Cairo or the stream fails.
+    // Cairo fails. A failing stream is left failed for its owner to report.
     void WritePng(std::ostream& out) const;
 
 private:

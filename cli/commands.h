@@ -5,7 +5,8 @@
 // Errors: TUsageError or ESimError for an option value that is not valid (a
 // number text TextToFloat rejects gives the window's message), TMapError for
 // map files that do not fit, std::runtime_error for a file that cannot be
-// written. An output file is either written whole or left as it was.
+// written. Every output file of a command is replaced only once all of them
+// are written (see output_file.h).
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ int MergeCommand(const TMergeArgs& args, std::ostream& out);
 // The map grid of the texts of `args`; throws ESimError or TUsageError.
 TMapGrid MapGridOf(const TMapArgs& args);
 
-// Writes `file`'s chart as a PNG file (written whole or not at all).
-void SaveMapChart(const TMapFile& file, const std::string& path);
+// Writes `file`'s chart as PNG to `out`.
+void WriteMapChart(const TMapFile& file, std::ostream& out);
 
 }  // namespace putt::cli

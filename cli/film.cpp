@@ -67,10 +67,11 @@ const std::array<GifPixelType, 256>& GreyIndex() {
     return table;
 }
 
+// A failed stream keeps its state for its owner to report (the output file
+// names the file and the reason); giflib need not stop for it.
 int WriteToStream(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<std::ostream*>(gif->UserData);
-    out->write(reinterpret_cast<const char*>(data), length);
-    return *out ? length : 0;
+    static_cast<std::ostream*>(gif->UserData)->write(reinterpret_cast<const char*>(data), length);
+    return length;
 }
 
 }  // namespace

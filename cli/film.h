@@ -49,7 +49,8 @@ TColor PaletteColor(int index);
 class TFilmWriter {
 public:
     // Writes the GIF's header to `out`. `speed` is how much faster than real
-    // time the film plays (> 0). Throws std::runtime_error if giflib fails.
+    // time the film plays (> 0). Throws std::runtime_error if giflib fails;
+    // a failing stream is left failed for its owner to report.
     TFilmWriter(std::ostream& out, double speed);
     ~TFilmWriter();
     TFilmWriter(const TFilmWriter&) = delete;
@@ -59,7 +60,7 @@ public:
     // come in increasing order).
     void AddFrame(std::int64_t step);
     // Writes the last frame and the GIF's end; throws std::runtime_error if
-    // giflib or the stream failed.
+    // giflib failed.
     void Finish();
 
     // When the frame of step `step` appears, in hundredths of a second of the film.

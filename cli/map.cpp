@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -254,6 +256,33 @@ TMapGrid ParseGridLine(const std::string& line, const std::string& where) {
     return grid;
 }
 
+// The fields after the outcome, which the merge copies into the whole map
+// unread: they must be what a map run writes, or the whole map would carry
+// the damage on.
+void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome, const std::string& where) {
+    constexpr const char* kNames[] = {"cell",  "speed",       "offset",       "outcome",    "time",
+                                      "x",     "y",           "z",            "green_steps", "bottom_steps",
+                                      "wall_steps", "rim_steps", "message"};
+    static_assert(std::size(kNames) == kColumnCount);
+    const auto bad = [&](std::size_t i, const char* what) {
+        return TMapError(where + ": " + kNames[i] + " '" + fields[i] + "' is not " + what);
+    };
+    for (std::size_t i = 4; i <= 7; ++i) {  // s, m, m, m; an error's state may be inf or nan
+        double value;
+        const std::string& f = fields[i];
+        const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), value);
+        if (f.empty() || ec != std::errc{} || end != f.data() + f.size()) throw bad(i, "a number");
+    }
+    for (std::size_t i = 8; i <= 11; ++i) {
+        std::uint64_t count;  // unsigned: no sign is accepted
+        if (!ParseInt(fields[i], count) || count > static_cast<std::uint64_t>(INT64_MAX))
+            throw bad(i, "a step count");
+    }
+    const bool error = outcome == TOutcome::Error;
+    if (error && fields[12].empty()) throw TMapError(where + ": an error row without a message");
+    if (!error && !fields[12].empty()) throw bad(12, "empty, as it must be on a row that is not an error");
+}
+
 }  // namespace
 
 TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
@@ -297,6 +326,7 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         const std::optional<TOutcome> outcome = OutcomeFromName(fields[3]);
         if (!outcome) throw TMapError(where() + ": unknown outcome '" + fields[3] + "'");
         row.Outcome = *outcome;
+        CheckResultFields(fields, *outcome, where());
         file.Lines.push_back(std::move(row));
     }
     std::sort(file.Lines.begin(), file.Lines.end(),

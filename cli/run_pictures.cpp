@@ -38,15 +38,22 @@ TRunPictures::TRunPictures(const TRunArgs& a, std::int64_t step_limit) {
         if (frame_cs > 65535)
             throw TUsageError("--film-speed " + FormatGeneral(speed, 6) + " would show each frame for more than 655 s, "
                               "the longest a GIF can; raise --film-speed or lower --film-every");
-        film_file_.emplace(a.FilmPath);
-        film_ = std::make_unique<TFilmWriter>(film_file_->Stream(), speed);
+        film_speed_ = speed;
     }
+    if (!a.PathPrefix.empty() || !a.PlotPath.empty())
+        course_.emplace(TCourseRecorder::SampleStepsFor(step_limit));
+}
+
+void TRunPictures::Open(const TRunArgs& a, TOutputSet& outputs) {
     if (!a.PathPrefix.empty()) {
-        path_top_.emplace(a.PathPrefix + "-path-top.png");
-        path_side_.emplace(a.PathPrefix + "-path-side.png");
+        path_top_ = &outputs.Add(a.PathPrefix + "-path-top.png");
+        path_side_ = &outputs.Add(a.PathPrefix + "-path-side.png");
     }
-    if (!a.PlotPath.empty()) plot_.emplace(a.PlotPath);
-    if (path_top_ || plot_) course_.emplace(TCourseRecorder::SampleStepsFor(step_limit));
+    if (!a.PlotPath.empty()) plot_ = &outputs.Add(a.PlotPath);
+    if (!a.FilmPath.empty()) {
+        film_file_ = &outputs.Add(a.FilmPath);
+        film_ = std::make_unique<TFilmWriter>(film_file_->Stream(), film_speed_);
+    }
 }
 
 TRunPictures::~TRunPictures() = default;
@@ -57,6 +64,7 @@ void TRunPictures::Observe(std::int64_t step, unsigned contacts) {
     if (course_) course_->Observe(step, contacts);
     if (film_ && step % frame_steps_ == 0) {
         film_->AddFrame(step);
+        film_file_->ThrowIfFailed();  // a full disk or a closed FIFO ends the putt
         last_frame_ = step;
     }
 }
@@ -66,6 +74,7 @@ void TRunPictures::Finish(const TRunArgs& a, const TPuttResult& r) {
     if (film_) {
         if (last_frame_ != r.Steps) film_->AddFrame(r.Steps);
         film_->Finish();
+        film_file_->ThrowIfFailed();
     }
     if (path_top_) {
         const TPathPictures pictures = DrawPathPictures(*course_);
@@ -77,11 +86,6 @@ void TRunPictures::Finish(const TRunArgs& a, const TPuttResult& r) {
                                   std::string(OutcomeName(r.Outcome)) + " (" + FormatGeneral(r.Final.Time, 6) + " s)";
         DrawRunPlot(*course_, title).WritePng(plot_->Stream());
     }
-}
-
-void TRunPictures::Commit() {
-    for (std::optional<TOutputFile>* file : {&path_top_, &path_side_, &film_file_, &plot_})
-        if (*file) (*file)->Commit();
 }
 
 }  // namespace putt::cli

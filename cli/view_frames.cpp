@@ -1,6 +1,7 @@
 #include "cli/view_frames.h"
 
 #include "cli/output_file.h"
+#include "cli/png_writer.h"
 #include "views/raster_canvas.h"
 #include "views/views.h"
 
@@ -22,10 +23,7 @@ void TViewRasters::Paint() {
     DrawSideView();
 }
 
-void SaveViews(const std::string& top_path, const std::string& side_path) {
-    // The two pictures are one frame: both are written to temporaries and
-    // renamed only once both are complete, so a failure leaves neither.
-    TOutputFile top_file(top_path), side_file(side_path);
+void WriteViews(std::ostream& top_out, std::ostream& side_out) {
     TRasterCanvas top(kTopViewWidth, kTopViewHeight), side(kSideViewWidth, kSideViewHeight);
     {
         // The views draw on this thread's canvases; they must not outlive the rasters.
@@ -36,10 +34,17 @@ void SaveViews(const std::string& top_path, const std::string& side_path) {
         DrawTopView();
         DrawSideView();
     }
-    top.SavePng(top_file.TempPath());
-    side.SavePng(side_file.TempPath());
-    top_file.Commit();
-    side_file.Commit();
+    WritePng(top_out, top);
+    WritePng(side_out, side);
+}
+
+void SaveViews(const std::string& top_path, const std::string& side_path) {
+    // The two pictures are one frame: both are replaced together or neither.
+    TOutputSet files;
+    TOutputFile& top = files.Add(top_path);
+    TOutputFile& side = files.Add(side_path);
+    WriteViews(top.Stream(), side.Stream());
+    files.Commit();
 }
 
 }  // namespace putt::cli

@@ -1,8 +1,9 @@
 // Pictures of the ball as the window shows them: the top view and the side
 // view, painted by the window's own drawing code on off-screen rasters of the
-// window's sizes, saved as PNG files.
+// window's sizes, as PNG.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "views/raster_canvas.h"
@@ -36,9 +37,12 @@ private:
     TCanvas* old_side_;
 };
 
-// Paints both views of this thread's ball and writes them to `top_path` and
-// `side_path`, both or neither. Throws std::runtime_error if a file cannot be
-// written; the files are then as they were.
+// Paints both views of this thread's ball and writes them as PNG to `top`
+// and `side` (the streams of two outputs, see output_file.h).
+void WriteViews(std::ostream& top, std::ostream& side);
+
+// The same to two files, both or neither. Throws std::runtime_error if a
+// file cannot be written; the files are then as they were.
 void SaveViews(const std::string& top_path, const std::string& side_path);
 
 }  // namespace putt::cli

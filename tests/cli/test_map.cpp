@@ -3,6 +3,8 @@
 // the whole map or are refused with a clear reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -225,6 +227,26 @@ TEST(Map, CsvReadsBack) {
     EXPECT_EQ(again.str(), csv);
 }
 
+// What a failed putt writes reads back: a message with a comma, and a
+// state that overflowed.
+TEST(Map, ErrorRowReadsBack) {
+    const TMapGrid grid = SmallGrid();
+    TMapRow row{4, {}};
+    row.Result.Outcome = TOutcome::Error;
+    row.Result.Message = "Floating point overflow, \"x\"";
+    row.Result.Final.Time = 0.25;
+    row.Result.Final.X = std::numeric_limits<double>::infinity();
+    row.Result.Final.Y = -std::numeric_limits<double>::infinity();
+    row.Result.Final.Z = std::numeric_limits<double>::quiet_NaN();
+    TMapFile file = MakeMapFile(grid, TShard{}, {row});
+    std::ostringstream out;
+    WriteMapCsv(out, file);
+    const TMapFile back = Read(out.str());
+    ASSERT_EQ(back.Lines.size(), 1u);
+    EXPECT_EQ(back.Lines[0].Outcome, TOutcome::Error);
+    EXPECT_EQ(back.Lines[0].Text, file.Lines[0].Text);
+}
+
 TEST(Map, ShardsMergedEqualTheWholeMap) {
     const TMapGrid grid = SmallGrid();
     const std::string whole = MapCsv(grid, TShard{}, 2);
@@ -267,12 +289,18 @@ std::string WithoutLine(const std::string& text, const std::string& starting) {
     return out;
 }
 
-// The row of `cell` with its outcome (the fourth field) replaced by `outcome`.
-std::string WithOutcome(const std::string& text, std::size_t cell, const std::string& outcome) {
+// The row of `cell` with its field `field` (0 for the cell, 3 for the
+// outcome, 12 for the message) replaced by `value`.
+std::string WithField(const std::string& text, std::size_t cell, int field, const std::string& value) {
     const std::size_t row = text.find("\n" + std::to_string(cell) + ",") + 1;
     std::size_t at = row;
-    for (int comma = 0; comma < 3; ++comma) at = text.find(',', at) + 1;
-    return std::string(text).replace(at, text.find(',', at) - at, outcome);
+    for (int comma = 0; comma < field; ++comma) at = text.find(',', at) + 1;
+    const std::size_t end = std::min(text.find(',', at), text.find('\n', at));
+    return std::string(text).replace(at, end - at, value);
+}
+
+std::string WithOutcome(const std::string& text, std::size_t cell, const std::string& outcome) {
+    return WithField(text, cell, 3, outcome);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -351,6 +379,27 @@ const TBadMerge kBadMerges[] = {
     {"UnknownOutcome",
      [] { return std::vector{SmallShards().A, WithOutcome(SmallShards().B, 5, "dropped")}; },
      "unknown outcome 'dropped'"},
+    // Shard 2/2 holds cells 1, 3, 5 and 7: cell 5 is on line 6, after the
+    // grid line, the shard line, the column names and two rows.
+    {"TimeNotANumber", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 4, "not-a-time")}; },
+     "s2.csv: line 6: time 'not-a-time' is not a number"},
+    {"EmptyX", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 5, "")}; },
+     "s2.csv: line 6: x '' is not a number"},
+    {"ZWithUnit", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 7, "0.02m")}; },
+     "s2.csv: line 6: z '0.02m' is not a number"},
+    {"NegativeSteps", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 8, "-1")}; },
+     "s2.csv: line 6: green_steps '-1' is not a step count"},
+    {"FractionalSteps", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 11, "1.5")}; },
+     "s2.csv: line 6: rim_steps '1.5' is not a step count"},
+    {"StepsBeyond64Bits",
+     [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 9, "99999999999999999999")}; },
+     "s2.csv: line 6: bottom_steps '99999999999999999999' is not a step count"},
+    {"MessageOnAPutt", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 12, "oops")}; },
+     "s2.csv: line 6: message 'oops' is not empty, as it must be on a row that is not an error"},
+    {"ErrorWithoutMessage", [] { return std::vector{SmallShards().A, WithOutcome(SmallShards().B, 5, "error")}; },
+     "s2.csv: line 6: an error row without a message"},
+    {"MissingField", [] { return std::vector{SmallShards().A, Replaced(SmallShards().B, ",\n", "\n")}; },
+     "s2.csv: line 4: expected 13 fields"},
 };
 INSTANTIATE_TEST_SUITE_P(Map, BadMergeTest, testing::ValuesIn(kBadMerges),
                          [](const auto& info) { return std::string(info.param.Name); });

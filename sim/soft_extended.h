@@ -1,0 +1,520 @@
+// The x87 extended format in software, for processors whose long double is
+// another format (binary128 on ARM64 Linux, binary64 on macOS): a putt must
+// follow the same course, bit for bit, on every machine.
+//
+// Semantics are those of the x87 unit with precision control at 64 bits and
+// rounding to nearest, ties to even: sign, 15-bit exponent (bias 16383),
+// 64-bit significand with an explicit integer bit, subnormals, infinities,
+// NaN. Every operation forms the exact result (or enough of it plus a sticky
+// bit) in 128-bit integers and rounds once. Invalid operations give the x87
+// "real indefinite" NaN; a NaN operand comes back quieted, of two the one
+// with the larger significand. Only canonical encodings are produced or
+// expected (no pseudo-denormals, unnormals or pseudo-NaNs).
+//
+// The faults invalid operation, division by zero and overflow are kept, as
+// the hardware keeps them, in a sticky per-thread word (FE_* bits); underflow
+// and inexact results are not recorded, as the program ignores them.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace putt::detail {
+
+__extension__ typedef unsigned __int128 u128;
+
+// The sticky fault flags of the software arithmetic on this thread.
+inline constinit thread_local int SoftFlagWord = 0;
+
+inline int SoftTestFlags(int mask) { return SoftFlagWord & mask; }
+inline void SoftClearFlags(int mask) { SoftFlagWord &= ~mask; }
+constexpr void SoftRaise(int flags) {
+    if (!std::is_constant_evaluated()) SoftFlagWord |= flags;
+}
+
+// A long double converts to the software type where it is the x87 format
+// (exactly) or binary128 (rounded once); where it is a double, a constant
+// such as 0.4L would already have lost bits, so it is refused there.
+inline constexpr bool kLongDoubleConverts = LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113;
+
+// The types a SoftExt mixes with in a formula, converted first.
+template <class T>
+concept SoftOperand = std::integral<T> || std::same_as<T, double> || std::same_as<T, float> ||
+                      (std::same_as<T, long double> && kLongDoubleConverts);
+
+class SoftExt {
+public:
+    static constexpr int kBias = 16383;
+    static constexpr int kMaxField = 0x7fff;  // exponent field of infinities and NaN
+    static constexpr std::uint64_t kIntegerBit = 1ull << 63;
+    static constexpr std::uint64_t kQuietBit = 1ull << 62;
+
+    constexpr SoftExt() = default;  // +0
+    constexpr SoftExt(double d);    // exact; a signalling NaN is quieted (invalid)
+    constexpr SoftExt(float f) : SoftExt(static_cast<double>(f)) {}
+    // A long double constant as the formulas write them (0.4L). From
+    // binary128 the literal has been rounded to 113 bits before: the same
+    // bits as rounding the decimal directly, unless it lies within 2^-113 of
+    // a halfway point between extended values.
+#if LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113
+    constexpr SoftExt(long double v);
+#else
+    SoftExt(long double) = delete;
+#endif
+    template <std::integral I>
+    constexpr SoftExt(I i) {  // exact
+        const bool neg = i < 0;
+        const std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i);
+        if (mag == 0) return;
+        const int lead = std::countl_zero(mag);
+        *this = FromBits(neg, kBias + 63 - lead, mag << lead);
+    }
+
+    // The value rounded to nearest even as a double; overflow gives an
+    // infinity and raises overflow.
+    constexpr operator double() const;
+    // Deleted so that std::sqrt(x), std::sin(x) or std::isnan(x) on this
+    // type is ambiguous, a compile error, rather than silently computed in
+    // double: the functions below are called unqualified.
+    operator float() const = delete;
+    // Truncation towards zero, as a cast does; out of range or NaN gives the
+    // x87 "integer indefinite" (the type's minimum) and raises invalid.
+    template <std::signed_integral I>
+    constexpr explicit operator I() const;
+
+    static constexpr SoftExt FromBits(bool negative, int exponent_field, std::uint64_t significand) {
+        SoftExt r;
+        r.se_ = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent_field);
+        r.sig_ = significand;
+        return r;
+    }
+    // A binary128 value (its bits) rounded to nearest even.
+    static constexpr SoftExt FromBinary128(u128 bits);
+    static constexpr SoftExt Infinity(bool negative) { return FromBits(negative, kMaxField, kIntegerBit); }
+    // The x87 "real indefinite", result of every invalid operation.
+    static constexpr SoftExt DefaultNaN() { return FromBits(true, kMaxField, kIntegerBit | kQuietBit); }
+
+    constexpr std::uint64_t Significand() const { return sig_; }
+    constexpr int ExponentField() const { return se_ & 0x7fff; }
+    constexpr bool Negative() const { return se_ >> 15; }
+    constexpr bool IsNaN() const { return ExponentField() == kMaxField && (sig_ << 1) != 0; }
+    constexpr bool IsSignalingNaN() const { return IsNaN() && !(sig_ & kQuietBit); }
+    constexpr bool IsInf() const { return ExponentField() == kMaxField && (sig_ << 1) == 0; }
+    constexpr bool IsZero() const { return ExponentField() == 0 && sig_ == 0; }
+    constexpr bool IsFinite() const { return ExponentField() != kMaxField; }
+
+    constexpr SoftExt operator-() const { return FromBits(!Negative(), ExponentField(), sig_); }
+    constexpr SoftExt& operator+=(SoftExt b);
+    constexpr SoftExt& operator-=(SoftExt b);
+    constexpr SoftExt& operator*=(SoftExt b);
+    constexpr SoftExt& operator/=(SoftExt b);
+
+private:
+    std::uint64_t sig_ = 0;  // significand, integer bit explicit (bit 63)
+    std::uint16_t se_ = 0;   // sign (bit 15) and biased exponent
+};
+
+namespace soft {
+
+// A finite nonzero value as sig * 2^(exp - bias - 63) with bit 63 of sig
+// set; a subnormal's exp goes below 1.
+struct Unpacked {
+    bool neg;
+    int exp;
+    std::uint64_t sig;
+};
+
+constexpr Unpacked Unpack(SoftExt x) {
+    if (x.ExponentField() != 0) return {x.Negative(), x.ExponentField(), x.Significand()};
+    const int lead = std::countl_zero(x.Significand());
+    return {x.Negative(), 1 - lead, x.Significand() << lead};
+}
+
+constexpr int CountLeadingZeros(u128 v) {
+    const auto hi = static_cast<std::uint64_t>(v >> 64);
+    return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+// Rounds m * 2^(exp - bias - 127), m with bit 127 set, plus a nonzero tail
+// below m where `sticky`, to the nearest extended value (ties to even).
+// Below the normal range the significand is denormalised first, so that it
+// is rounded once, as the hardware does.
+constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky) {
+    if (exp <= 0) {
+        const int shift = 1 - exp;
+        if (shift >= 128) {
+            sticky = sticky || m != 0;
+            m = 0;
+        } else {
+            sticky = sticky || (m & ((u128{1} << shift) - 1)) != 0;
+            m >>= shift;
+        }
+        exp = 0;
+    }
+    auto hi = static_cast<std::uint64_t>(m >> 64);
+    const auto lo = static_cast<std::uint64_t>(m);
+    const bool half = lo >> 63;
+    const bool beyond_half = (lo << 1) != 0 || sticky;
+    if (half && (beyond_half || (hi & 1))) {
+        if (++hi == 0) {  // carried out of the significand
+            hi = SoftExt::kIntegerBit;
+            ++exp;
+        }
+    }
+    if (exp == 0 && (hi >> 63)) exp = 1;  // a subnormal rounded up to the smallest normal
+    if (exp >= SoftExt::kMaxField) {
+        SoftRaise(FE_OVERFLOW);
+        return SoftExt::Infinity(neg);
+    }
+    return SoftExt::FromBits(neg, exp, hi);
+}
+
+constexpr SoftExt Invalid() {
+    SoftRaise(FE_INVALID);
+    return SoftExt::DefaultNaN();
+}
+
+constexpr SoftExt Quiet(SoftExt x) {
+    if (x.IsSignalingNaN()) SoftRaise(FE_INVALID);
+    return SoftExt::FromBits(x.Negative(), x.ExponentField(), x.Significand() | SoftExt::kQuietBit);
+}
+
+// The result of an operation with at least one NaN operand: a quiet NaN
+// before a signalling one, else the larger significand.
+constexpr SoftExt PropagateNaN(SoftExt a, SoftExt b) {
+    if (!a.IsNaN()) return Quiet(b);
+    if (!b.IsNaN()) return Quiet(a);
+    if (a.IsSignalingNaN() || b.IsSignalingNaN()) SoftRaise(FE_INVALID);
+    if (a.IsSignalingNaN() != b.IsSignalingNaN()) return Quiet(a.IsSignalingNaN() ? b : a);
+    if (a.Significand() != b.Significand()) return Quiet(a.Significand() > b.Significand() ? a : b);
+    return Quiet(a.Negative() ? b : a);
+}
+
+// Both operands normal: the common case, tested first.
+constexpr bool BothNormal(SoftExt a, SoftExt b) {
+    return static_cast<unsigned>(a.ExponentField() - 1) < SoftExt::kMaxField - 1 &&
+           static_cast<unsigned>(b.ExponentField() - 1) < SoftExt::kMaxField - 1;
+}
+
+constexpr SoftExt Add(SoftExt a, SoftExt b) {
+    if (!BothNormal(a, b)) [[unlikely]] {
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (a.IsInf()) return b.IsInf() && a.Negative() != b.Negative() ? Invalid() : a;
+        if (b.IsInf()) return b;
+        if (a.IsZero() && b.IsZero()) return a.Negative() && b.Negative() ? a : SoftExt();
+        if (a.IsZero()) return b;
+        if (b.IsZero()) return a;
+    }
+    Unpacked x = Unpack(a), y = Unpack(b);
+    if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) std::swap(x, y);
+    // 63 guard bits below each significand; what is shifted out of the
+    // smaller one leaves a sticky 1 at the bottom.
+    const int d = x.exp - y.exp;
+    const u128 big = u128{x.sig} << 63;
+    u128 small = u128{y.sig} << 63;
+    if (d >= 127) {
+        small = 1;
+    } else if (d > 0) {
+        const bool lost = (small & ((u128{1} << d) - 1)) != 0;
+        small = (small >> d) | lost;
+    }
+    const u128 r = x.neg == y.neg ? big + small : big - small;
+    if (r == 0) return SoftExt();  // x - x is +0
+    const int s = CountLeadingZeros(r);
+    return RoundPack(x.neg, x.exp + 1 - s, r << s, false);
+}
+
+constexpr SoftExt Mul(SoftExt a, SoftExt b) {
+    const bool neg = a.Negative() != b.Negative();
+    if (!BothNormal(a, b)) [[unlikely]] {
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (a.IsInf() || b.IsInf()) return a.IsZero() || b.IsZero() ? Invalid() : SoftExt::Infinity(neg);
+        if (a.IsZero() || b.IsZero()) return SoftExt::FromBits(neg, 0, 0);
+    }
+    const Unpacked x = Unpack(a), y = Unpack(b);
+    const u128 p = u128{x.sig} * y.sig;  // in [2^126, 2^128)
+    const int s = p >> 127 ? 0 : 1;
+    return RoundPack(neg, x.exp + y.exp - SoftExt::kBias + 1 - s, p << s, false);
+}
+
+constexpr SoftExt Div(SoftExt a, SoftExt b) {
+    const bool neg = a.Negative() != b.Negative();
+    if (!BothNormal(a, b)) [[unlikely]] {
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (a.IsInf()) return b.IsInf() ? Invalid() : SoftExt::Infinity(neg);
+        if (b.IsInf()) return SoftExt::FromBits(neg, 0, 0);
+        if (b.IsZero()) {
+            if (a.IsZero()) return Invalid();
+            SoftRaise(FE_DIVBYZERO);
+            return SoftExt::Infinity(neg);
+        }
+        if (a.IsZero()) return SoftExt::FromBits(neg, 0, 0);
+    }
+    const Unpacked x = Unpack(a), y = Unpack(b);
+    // q = x.sig * 2^65 / y.sig in (2^64, 2^66): 65 or 66 bits, enough for the
+    // rounding bit; the remainder is the sticky tail.
+    const u128 n = u128{x.sig} << 64;
+    u128 q = n / y.sig;
+    u128 rem = (n % y.sig) << 1;
+    q <<= 1;
+    if (rem >= y.sig) {
+        q |= 1;
+        rem -= y.sig;
+    }
+    const int s = CountLeadingZeros(q);
+    return RoundPack(neg, x.exp - y.exp + SoftExt::kBias + 62 - s, q << s, rem != 0);
+}
+
+// floor(sqrt(v)) for v in [2^126, 2^128).
+inline std::uint64_t IntegerSqrt(u128 v) {
+    // A double's root is within a few thousand of the answer; one Newton
+    // step brings it within one, and the integer tests settle the last unit.
+    const double guess = std::sqrt(static_cast<double>(v));
+    std::uint64_t q = guess >= 0x1p64 ? ~0ull : static_cast<std::uint64_t>(guess);
+    q = static_cast<std::uint64_t>(std::min<u128>((q + v / q) / 2, ~0ull));
+    while (u128{q} * q > v) --q;
+    while (v - u128{q} * q > 2 * u128{q}) ++q;  // (q + 1)^2 <= v
+    return q;
+}
+
+inline SoftExt Sqrt(SoftExt a) {
+    if (a.IsNaN()) return Quiet(a);
+    if (a.IsZero()) return a;
+    if (a.Negative()) return Invalid();
+    if (a.IsInf()) return a;
+    const Unpacked x = Unpack(a);
+    // sqrt(sig * 2^e) with an even power of two: v = sig * 2^63 or 2^64.
+    const int e = x.exp - SoftExt::kBias - 63;
+    const int shift = (e & 1) ? 63 : 64;
+    const u128 v = u128{x.sig} << shift;
+    const std::uint64_t q = IntegerSqrt(v);
+    const u128 rem = v - u128{q} * q;
+    // sqrt(v) >= q + 1/2 exactly when rem > q; it is never exactly q + 1/2.
+    const std::uint64_t tail = rem > q ? SoftExt::kIntegerBit | 1 : (rem != 0);
+    return RoundPack(false, (e - shift) / 2 + SoftExt::kBias + 63, u128{q} << 64 | tail, false);
+}
+
+enum class Order { kLess, kEqual, kGreater, kUnordered };
+
+constexpr Order Compare(SoftExt a, SoftExt b) {
+    if (a.IsNaN() || b.IsNaN()) return Order::kUnordered;
+    if (a.IsZero() && b.IsZero()) return Order::kEqual;
+    if (a.Negative() != b.Negative()) return a.Negative() ? Order::kLess : Order::kGreater;
+    // Canonical encodings order as (exponent field, significand).
+    const auto key = [](SoftExt x) {
+        return std::pair{x.ExponentField(), x.Significand()};
+    };
+    if (key(a) == key(b)) return Order::kEqual;
+    return (key(a) < key(b)) != a.Negative() ? Order::kLess : Order::kGreater;
+}
+
+// An ordered comparison (<, <=, >, >=) raises invalid on any NaN, as the
+// fcomi that g++ emits for them; == and != only on a signalling NaN (fucomi).
+constexpr Order OrderedCompare(SoftExt a, SoftExt b) {
+    const Order o = Compare(a, b);
+    if (o == Order::kUnordered) SoftRaise(FE_INVALID);
+    return o;
+}
+constexpr Order QuietCompare(SoftExt a, SoftExt b) {
+    const Order o = Compare(a, b);
+    if (a.IsSignalingNaN() || b.IsSignalingNaN()) SoftRaise(FE_INVALID);
+    return o;
+}
+
+// Rounds to nearest even after shifting right by n >= 1 places.
+constexpr std::uint64_t ShiftRightRound(std::uint64_t v, int n) {
+    if (n > 64) return 0;  // below half a unit
+    const u128 w = (u128{v} << 64) >> n;
+    auto q = static_cast<std::uint64_t>(w >> 64);
+    const auto frac = static_cast<std::uint64_t>(w);
+    if (frac > SoftExt::kIntegerBit || (frac == SoftExt::kIntegerBit && (q & 1))) ++q;
+    return q;
+}
+
+// The integral value of x: to nearest even, or downwards (floor).
+constexpr SoftExt RoundToIntegral(SoftExt x, bool downwards) {
+    if (x.IsNaN()) return Quiet(x);
+    if (x.IsZero() || x.IsInf() || x.ExponentField() >= SoftExt::kBias + 63) return x;
+    const Unpacked u = Unpack(x);
+    const int n = SoftExt::kBias + 63 - u.exp;  // fraction bits, >= 1
+    std::uint64_t mag;
+    if (!downwards) {
+        mag = ShiftRightRound(u.sig, n);
+    } else {
+        mag = n >= 64 ? 0 : u.sig >> n;
+        const bool fraction = n >= 64 || (u.sig << (64 - n)) != 0;
+        if (u.neg && fraction) mag += 1;
+    }
+    SoftExt r(mag);
+    return u.neg ? -r : r;
+}
+
+}  // namespace soft
+
+constexpr SoftExt::SoftExt(double d) {
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const bool neg = bits >> 63;
+    const int e = static_cast<int>(bits >> 52) & 0x7ff;
+    const std::uint64_t frac = bits & ((1ull << 52) - 1);
+    if (e == 0x7ff) {
+        *this = FromBits(neg, kMaxField, kIntegerBit | frac << 11);
+        if (frac != 0) *this = soft::Quiet(*this);
+    } else if (e == 0) {
+        if (frac == 0) {
+            *this = FromBits(neg, 0, 0);
+        } else {  // a double subnormal is a normal extended value
+            const int lead = std::countl_zero(frac);
+            // frac * 2^-1074 = (frac << lead) * 2^(-1074 - lead)
+            *this = FromBits(neg, kBias + 63 - 1074 - lead, frac << lead);
+        }
+    } else {
+        *this = FromBits(neg, e - 1023 + kBias, kIntegerBit | frac << 11);
+    }
+}
+
+constexpr SoftExt SoftExt::FromBinary128(u128 bits) {
+    const bool neg = bits >> 127;
+    const int e = static_cast<int>(bits >> 112) & 0x7fff;
+    const u128 frac = bits & ((u128{1} << 112) - 1);
+    if (e == kMaxField) {
+        if (frac == 0) return Infinity(neg);
+        if (!((frac >> 111) & 1)) SoftRaise(FE_INVALID);  // a signalling NaN, quieted
+        return FromBits(neg, kMaxField, kIntegerBit | kQuietBit | static_cast<std::uint64_t>(frac >> 49));
+    }
+    if (e == 0) {  // zero, or a subnormal far below the extended ones
+        if (frac == 0) return FromBits(neg, 0, 0);
+        const int s = soft::CountLeadingZeros(frac);
+        return soft::RoundPack(neg, 16 - s, frac << s, false);
+    }
+    // The same exponent bias: only the significand is rounded.
+    return soft::RoundPack(neg, e, u128{1} << 127 | frac << 15, false);
+}
+
+#if LDBL_MANT_DIG == 64
+constexpr SoftExt::SoftExt(long double v) {
+    struct X87 {
+        std::uint64_t sig;
+        std::uint16_t se;
+        unsigned char padding[sizeof(long double) - 10];
+    };
+    const auto x = std::bit_cast<X87>(v);
+    sig_ = x.sig;
+    se_ = x.se;
+}
+#elif LDBL_MANT_DIG == 113
+constexpr SoftExt::SoftExt(long double v) : SoftExt(FromBinary128(std::bit_cast<u128>(v))) {}
+#endif
+
+constexpr SoftExt::operator double() const {
+    const std::uint64_t sign = Negative() ? 1ull << 63 : 0;
+    if (IsNaN()) {
+        // The payload's top bits, quieted.
+        if (IsSignalingNaN()) SoftRaise(FE_INVALID);
+        const std::uint64_t frac = (sig_ >> 11) & ((1ull << 52) - 1);
+        return std::bit_cast<double>(sign | 0x7ffull << 52 | frac | 1ull << 51);
+    }
+    if (IsInf()) return std::bit_cast<double>(sign | 0x7ffull << 52);
+    if (IsZero()) return std::bit_cast<double>(sign);
+    const soft::Unpacked u = soft::Unpack(*this);
+    int e = u.exp - kBias + 1023;  // the double's biased exponent
+    if (e <= 0) {  // subnormal or zero; a carry into bit 52 makes the smallest normal
+        return std::bit_cast<double>(sign | soft::ShiftRightRound(u.sig, 11 + 1 - e));
+    }
+    std::uint64_t q = soft::ShiftRightRound(u.sig, 11);
+    if (q >> 53) {
+        q >>= 1;
+        ++e;
+    }
+    if (e >= 0x7ff) {
+        SoftRaise(FE_OVERFLOW);
+        return std::bit_cast<double>(sign | 0x7ffull << 52);
+    }
+    return std::bit_cast<double>(sign | std::uint64_t(e) << 52 | (q & ((1ull << 52) - 1)));
+}
+
+template <std::signed_integral I>
+constexpr SoftExt::operator I() const {
+    using U = std::make_unsigned_t<I>;
+    constexpr auto kIndefinite = static_cast<I>(U{1} << (sizeof(I) * 8 - 1));
+    if (!IsFinite()) return soft::Invalid(), kIndefinite;
+    if (IsZero() || ExponentField() < kBias) return 0;
+    const int n = kBias + 63 - ExponentField();  // fraction bits
+    if (n < 0) return soft::Invalid(), kIndefinite;
+    const std::uint64_t mag = n == 0 ? sig_ : sig_ >> n;
+    const std::uint64_t limit = std::uint64_t{U{1} << (sizeof(I) * 8 - 1)} - (Negative() ? 0 : 1);
+    if (mag > limit) return soft::Invalid(), kIndefinite;
+    return Negative() ? static_cast<I>(0 - static_cast<U>(mag)) : static_cast<I>(mag);
+}
+
+constexpr SoftExt operator+(SoftExt a, SoftExt b) { return soft::Add(a, b); }
+// A NaN keeps its sign through a subtraction.
+constexpr SoftExt operator-(SoftExt a, SoftExt b) {
+    return a.IsNaN() || b.IsNaN() ? soft::PropagateNaN(a, b) : soft::Add(a, -b);
+}
+constexpr SoftExt operator*(SoftExt a, SoftExt b) { return soft::Mul(a, b); }
+constexpr SoftExt operator/(SoftExt a, SoftExt b) { return soft::Div(a, b); }
+constexpr SoftExt& SoftExt::operator+=(SoftExt b) { return *this = *this + b; }
+constexpr SoftExt& SoftExt::operator-=(SoftExt b) { return *this = *this - b; }
+constexpr SoftExt& SoftExt::operator*=(SoftExt b) { return *this = *this * b; }
+constexpr SoftExt& SoftExt::operator/=(SoftExt b) { return *this = *this / b; }
+
+constexpr bool operator==(SoftExt a, SoftExt b) { return soft::QuietCompare(a, b) == soft::Order::kEqual; }
+constexpr bool operator!=(SoftExt a, SoftExt b) { return soft::QuietCompare(a, b) != soft::Order::kEqual; }
+constexpr bool operator<(SoftExt a, SoftExt b) { return soft::OrderedCompare(a, b) == soft::Order::kLess; }
+constexpr bool operator>(SoftExt a, SoftExt b) { return soft::OrderedCompare(a, b) == soft::Order::kGreater; }
+constexpr bool operator<=(SoftExt a, SoftExt b) {
+    const soft::Order o = soft::OrderedCompare(a, b);
+    return o == soft::Order::kLess || o == soft::Order::kEqual;
+}
+constexpr bool operator>=(SoftExt a, SoftExt b) {
+    const soft::Order o = soft::OrderedCompare(a, b);
+    return o == soft::Order::kGreater || o == soft::Order::kEqual;
+}
+
+// A double, float or integer on either side converts exactly first, as the
+// hardware loads it; templates so that no implicit conversion competes.
+#define PUTT_SOFT_MIXED(op)                                                                           \
+    template <SoftOperand T>                                                                          \
+    constexpr auto operator op(SoftExt a, T b) { return a op SoftExt(b); }                            \
+    template <SoftOperand T>                                                                          \
+    constexpr auto operator op(T a, SoftExt b) { return SoftExt(a) op b; }
+PUTT_SOFT_MIXED(+)
+PUTT_SOFT_MIXED(-)
+PUTT_SOFT_MIXED(*)
+PUTT_SOFT_MIXED(/)
+PUTT_SOFT_MIXED(==)
+PUTT_SOFT_MIXED(!=)
+PUTT_SOFT_MIXED(<)
+PUTT_SOFT_MIXED(<=)
+PUTT_SOFT_MIXED(>)
+PUTT_SOFT_MIXED(>=)
+#undef PUTT_SOFT_MIXED
+
+// The <cmath> functions the formulas use, found by argument-dependent lookup
+// (`using std::sqrt; sqrt(x)` serves long double and SoftExt alike).
+inline SoftExt sqrt(SoftExt x) { return soft::Sqrt(x); }
+constexpr SoftExt fabs(SoftExt x) { return SoftExt::FromBits(false, x.ExponentField(), x.Significand()); }
+constexpr SoftExt floor(SoftExt x) { return soft::RoundToIntegral(x, true); }
+// The nearest integer, halves to the even one (whatever the rounding mode).
+constexpr SoftExt nearbyint(SoftExt x) { return soft::RoundToIntegral(x, false); }
+constexpr bool isnan(SoftExt x) { return x.IsNaN(); }
+constexpr bool isfinite(SoftExt x) { return x.IsFinite(); }
+// sin and cos within an ulp of the true value (nearly always the nearest
+// extended value), for |x| < 2^63; beyond, NaN and invalid.
+SoftExt sin(SoftExt x);
+SoftExt cos(SoftExt x);
+
+// The decimal text [sign] digits [. digits] [e|E [sign] digits] converted as
+// strtold does it: correctly rounded to nearest even; too large a value is an
+// infinity (overflow raised), too small one zero or a subnormal.
+SoftExt SoftExtFromDecimal(std::string_view text);
+
+}  // namespace putt::detail
