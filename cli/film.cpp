@@ -29,7 +29,7 @@ constexpr double kPositionBaseline = 31;      // px below the strip's top
 
 // Palette index of a colour the views paint with.
 GifPixelType ViewIndex(const std::uint8_t* rgb) {
-    // The views' five colours told apart by their red and green alone.
+    // The views' five colours, compared exactly.
     if (rgb[2] == 0) {
         if (rgb[0] == 0 && rgb[1] == 0) return 0;
         if (rgb[0] == 0 && rgb[1] == 128) return 2;

@@ -10,7 +10,7 @@
 // Size: the views use five colours and the caption a few greys, so the
 // frames share one fixed palette of 16 colours. After the first frame each
 // frame holds only the box around what changed, the unchanged pixels in it
-// transparent: a frame of a rolling ball costs a few hundred bytes.
+// transparent: a frame of a rolling ball costs about a kilobyte.
 //
 // Timing: a frame taken at step s is shown at s * Dt / speed seconds of the
 // film (speed 1: real time; 0.1: ten times slower). GIF counts delays in

@@ -24,18 +24,10 @@ void TViewRasters::Paint() {
 }
 
 void WriteViews(std::ostream& top_out, std::ostream& side_out) {
-    TRasterCanvas top(kTopViewWidth, kTopViewHeight), side(kSideViewWidth, kSideViewHeight);
-    {
-        // The views draw on this thread's canvases; they must not outlive the rasters.
-        struct TCanvasScope {
-            TCanvasScope(TCanvas* t, TCanvas* s) { TopCanvas = t, SideCanvas = s; }
-            ~TCanvasScope() { TopCanvas = nullptr, SideCanvas = nullptr; }
-        } scope(&top, &side);
-        DrawTopView();
-        DrawSideView();
-    }
-    WritePng(top_out, top);
-    WritePng(side_out, side);
+    TViewRasters views;
+    views.Paint();
+    WritePng(top_out, views.Top);
+    WritePng(side_out, views.Side);
 }
 
 void SaveViews(const std::string& top_path, const std::string& side_path) {

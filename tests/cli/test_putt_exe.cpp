@@ -502,6 +502,10 @@ TEST(PuttOutputs, FullDiskDuringTwoOutputsLeavesBothEarlierFiles) {
         {"MapCsvFails", std::string("map ") + kGrid + " -o a.csv --png b.png", "a.csv", "b.png", false},
         {"MergeChartFails", "merge whole.csv -o a.csv --png b.png", "a.csv", "b.png", true},
         {"RunPicturesFail", "run --time-limit 0.01 --every 10000 --csv a.csv --png b", "a.csv", "b-top.png", true},
+        // The film is written while the putt runs, the path and the plot after it.
+        {"RunFilmFails", "run --time-limit 0.05 --every 10000 --csv a.csv --film b.gif", "a.csv", "b.gif", true},
+        {"RunPathFails", "run --time-limit 0.05 --every 10000 --csv a.csv --path b", "a.csv", "b-path-top.png", true},
+        {"RunPlotFails", "run --time-limit 0.05 --every 10000 --csv a.csv --plot b.png", "a.csv", "b.png", true},
     };
     for (const TFullDiskCase& c : cases) {
         TTempDir dir;
