@@ -119,6 +119,7 @@ TMapGrid MapGridOf(const TMapArgs& a) {
     grid.Speed = {TextToFloat(a.SpeedMin, '.'), TextToFloat(a.SpeedMax, '.'), TextToFloat(a.SpeedStep, '.')};
     grid.Offset = {TextToFloat(a.OffsetMin, '.'), TextToFloat(a.OffsetMax, '.'), TextToFloat(a.OffsetStep, '.')};
     grid.TimeLimit = TimeLimitOf(a.TimeLimit);
+    grid.ToRest = a.ToRest;
     ValidateMapGrid(grid);
     return grid;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/map.h"
+#include "cli/map_file.h"
 
 namespace putt::cli {
 
@@ -37,6 +37,7 @@ struct TMapArgs {
     std::string SpeedMin = "0.5", SpeedMax = "2.5", SpeedStep = "0.1";      // m/s
     std::string OffsetMin = "-0.06", OffsetMax = "0.06", OffsetStep = "0.01";  // m
     std::string TimeLimit = "5";  // s, simulated, per putt
+    bool ToRest = false;          // every putt to rest or the limit, not only until decided
     unsigned Threads = 1;
     std::string Shard = "1/1";    // K/N
     std::string CsvPath;          // standard output if empty

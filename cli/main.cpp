@@ -138,6 +138,9 @@ int RunTool(int argc, char** argv) {
     map_cmd->add_option("--offset-max", map.OffsetMax, "last offset (m)")->type_name("NUMBER")->capture_default_str();
     map_cmd->add_option("--offset-step", map.OffsetStep, "offset step (m)")->type_name("NUMBER")->capture_default_str();
     map_cmd->add_option("--time-limit", map.TimeLimit, "simulated time per putt at most (s)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_flag("--to-rest", map.ToRest,
+                      "run every putt to rest or to the time limit (by default each stops as soon as its\n"
+                      "outcome can no longer change, with the same outcome)");
     map_cmd->add_option("--threads", map.Threads, "worker threads")->type_name("N")->capture_default_str()
         ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
     map_cmd->add_option("--shard", map.Shard,
@@ -146,7 +149,10 @@ int RunTool(int argc, char** argv) {
         ->capture_default_str();
     map_cmd->add_option("-o,--output", map.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");
     map_cmd->add_option("--png", map.PngPath, "the chart as a PNG file (whole maps only)")->type_name("FILE");
-    map_cmd->footer(OutcomesHelp());
+    map_cmd->footer(OutcomesHelp() +
+                    "\n\nThe column 'ended' says why a putt stopped: 'decided' (its outcome could no longer\n"
+                    "change), 'at rest', 'time limit' or 'error'; time, x, y, z and the step counts are those\n"
+                    "of that moment.");
 
     TMergeArgs merge;
     CLI::App* merge_cmd = app.add_subcommand(

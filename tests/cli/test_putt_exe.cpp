@@ -556,12 +556,12 @@ TEST(PuttOutputs, CorruptShardIsRefused) {
     TTempDir dir;
     ASSERT_EQ(Spawn(dir, {MapArgs("--shard 1/2 -o s1.csv")}).Status, 0);
     ASSERT_EQ(Spawn(dir, {MapArgs("--shard 2/2 -o s2.csv")}).Status, 0);
-    // Shard 2/2 holds cells 1 and 3; replace the time (fifth field) of cell 3.
+    // Shard 2/2 holds cells 1 and 3; replace the time (sixth field) of cell 3.
     std::vector<std::string> lines = Lines(Contents(dir / "s2.csv"));
     ASSERT_EQ(lines.size(), 5u);
     std::string& row = lines[4];
     std::size_t at = 0;
-    for (int comma = 0; comma < 4; ++comma) at = row.find(',', at) + 1;
+    for (int comma = 0; comma < 5; ++comma) at = row.find(',', at) + 1;
     row.replace(at, row.find(',', at) - at, "not-a-time");
     std::ofstream out(dir / "s2.csv");
     for (const std::string& line : lines) out << line << '\n';
