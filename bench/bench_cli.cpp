@@ -6,7 +6,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <sstream>
+#include <utility>
+#include <vector>
 
+#include "cli/film.h"
 #include "cli/map.h"
 
 namespace {
@@ -68,5 +72,54 @@ void BM_MapMode(benchmark::State& state) {
     state.counters["steps_per_putt"] = static_cast<double>(steps) / static_cast<double>(putts);
 }
 BENCHMARK(BM_MapMode)->Arg(0)->Arg(1)->ArgName("to_rest")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The default putt (1.95 m/s, centred, 1.264 s to rest) alone, and with its
+// film made as it runs: both views painted, captioned and encoded every
+// 10 ms of simulated time (127 frames), the GIF kept in memory.
+void BM_DefaultPutt(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(RunPutt(TPuttSetup{}));
+}
+BENCHMARK(BM_DefaultPutt)->MinTime(2)->Unit(benchmark::kMillisecond);
+
+void BM_DefaultPuttWithFilm(benchmark::State& state) {
+    std::size_t bytes = 0;
+    std::int64_t frames = 0, pixels = 0;
+    for (auto _ : state) {
+        std::ostringstream gif;
+        TFilmWriter film(gif, 1.0);
+        std::int64_t last = -1;
+        const TPuttResult r = RunPutt(TPuttSetup{}, [&](std::int64_t step) {
+            if (step % 10'000 == 0) film.AddFrame(last = step);
+        }, 10'000);
+        if (last != r.Steps) film.AddFrame(r.Steps);
+        film.Finish();
+        bytes = gif.str().size();
+        frames = film.Frames();
+        pixels = film.EncodedPixels();
+    }
+    state.counters["gif_bytes"] = static_cast<double>(bytes);
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["px_per_frame"] = static_cast<double>(pixels) / static_cast<double>(frames);
+}
+BENCHMARK(BM_DefaultPuttWithFilm)->MinTime(2)->Unit(benchmark::kMillisecond);
+
+// The film alone: the default putt's 128 frames from states taken beforehand.
+void BM_DefaultPuttFilmAlone(benchmark::State& state) {
+    std::vector<std::pair<std::int64_t, putt::TBallState>> frames;
+    const TPuttResult r = RunPutt(TPuttSetup{}, [&](std::int64_t step) { frames.push_back({step, putt::Ball}); }, 10'000);
+    if (frames.back().first != r.Steps) frames.push_back({r.Steps, putt::Ball});
+    for (auto _ : state) {
+        std::ostringstream gif;
+        TFilmWriter film(gif, 1.0);
+        for (const auto& [step, ball] : frames) {
+            putt::Ball = ball;
+            film.AddFrame(step);
+        }
+        film.Finish();
+        benchmark::DoNotOptimize(gif.str().size());
+    }
+    state.counters["frames"] = static_cast<double>(frames.size());
+}
+BENCHMARK(BM_DefaultPuttFilmAlone)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

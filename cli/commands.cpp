@@ -8,6 +8,7 @@
 #include "cli/number_format.h"
 #include "cli/output_file.h"
 #include "cli/png_writer.h"
+#include "cli/run_pictures.h"
 #include "cli/view_frames.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
@@ -71,6 +72,7 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     if (a.Every < 1) throw TUsageError("--every must be at least 1");
     if (a.PngEvery < 0) throw TUsageError("--png-every must not be negative");
     if (a.PngEvery > 0 && a.PngPrefix.empty()) throw TUsageError("--png-every needs --png");
+    TRunPictures pictures(a, StepsForTime(limit));
 
     // Every output is opened before the putt, so that a place that cannot be
     // written is reported at once, and all are replaced together at the end.
@@ -78,6 +80,7 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
     TOutputFile* top = a.PngPrefix.empty() ? nullptr : &outputs.Add(a.PngPrefix + "-top.png");
     TOutputFile* side = a.PngPrefix.empty() ? nullptr : &outputs.Add(a.PngPrefix + "-side.png");
+    pictures.Open(a, outputs);
     if (csv) WriteCourseHeader(csv->Stream());
     std::int64_t last_row = -1;  // step of the last CSV row
     const auto observe = [&](std::int64_t step) {
@@ -96,12 +99,15 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
             frame_top.Finish();
             frame_side.Finish();
         }
+        pictures.Observe(step, contacts);
     };
-    const std::int64_t every = a.PngEvery > 0 ? std::gcd(a.Every, a.PngEvery) : a.Every;
+    std::int64_t every = a.PngEvery > 0 ? std::gcd(a.Every, a.PngEvery) : a.Every;
+    if (pictures.ObserveEvery() > 0) every = std::gcd(every, pictures.ObserveEvery());
     const TPuttResult r = RunPutt({a.Speed, a.Offset, StepsForTime(limit)}, observe, every);
 
     // The final state always ends the course and makes the still pictures.
     if (csv && last_row != r.Steps) WriteCourseRow(csv->Stream(), r.Steps, Ball, r.Steps ? LastStepContacts : 0u);
+    pictures.Finish(a, r);
     if (top) WriteViews(top->Stream(), side->Stream());
     outputs.Commit();
     PrintSummary(out, r);
@@ -150,9 +156,9 @@ int MergeCommand(const TMergeArgs& a, std::ostream& out) {
 
 void WriteMapChart(const TMapFile& file, std::ostream& out) {
     const TChartLayout layout = MapChartLayout(file.Grid);
-    TRasterCanvas canvas(layout.Width, layout.Height);
-    DrawMapChart(canvas, file.Grid, file.Outcomes());
-    WritePng(out, canvas);
+    TChartImage image(layout.Width, layout.Height, {255, 255, 255});
+    DrawMapChart(image, file.Grid, file.Outcomes());
+    image.WritePng(out);
 }
 
 }  // namespace putt::cli

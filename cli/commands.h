@@ -26,6 +26,11 @@ struct TRunArgs {
     std::int64_t Every = 1000;     // steps between CSV rows
     std::string PngPrefix;         // PREFIX-top.png and PREFIX-side.png; none if empty
     std::int64_t PngEvery = 0;     // steps between frames; 0 for the final state only
+    std::string PathPrefix;        // PREFIX-path-top.png and PREFIX-path-side.png; none if empty
+    std::string FilmPath;          // the film as an animated GIF; none if empty
+    std::string FilmEvery;         // ms of simulated time between film frames; 10 if empty
+    std::string FilmSpeed;         // the film's speed, 1 for real time, 0.1 ten times slower; 1 if empty
+    std::string PlotPath;          // z(t) and |v|(t) as a PNG file; none if empty
 };
 
 struct TMapArgs {

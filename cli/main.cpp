@@ -112,6 +112,18 @@ int RunTool(int argc, char** argv) {
     run_cmd->add_option("--png-every", run.PngEvery,
                         "also write the views every N steps as PREFIX-top-<step>.png, PREFIX-side-<step>.png")
         ->type_name("N")->transform(kWholeNumber);
+    run_cmd->add_option("--path", run.PathPrefix,
+                        "draw the ball centre's path, coloured by time, over the views of the final state as\n"
+                        "PREFIX-path-top.png, PREFIX-path-side.png")
+        ->type_name("PREFIX");
+    run_cmd->add_option("--film", run.FilmPath, "write a film of both views as an animated GIF")->type_name("FILE");
+    run_cmd->add_option("--film-every", run.FilmEvery, "simulated time between film frames (ms, default 10)")
+        ->type_name("NUMBER");
+    run_cmd->add_option("--film-speed", run.FilmSpeed,
+                        "the film's speed: 1 plays in real time (default), 0.1 ten times slower")
+        ->type_name("NUMBER");
+    run_cmd->add_option("--plot", run.PlotPath, "plot the centre's height z(t) and speed |v|(t) as a PNG file")
+        ->type_name("FILE");
     run_cmd->footer(OutcomesHelp());
 
     TMapArgs map;

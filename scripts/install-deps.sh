@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  libpng-dev libcli11-dev
+  libpng-dev libcli11-dev libcairo2-dev libgif-dev
   xvfb xauth fonts-dejavu-core openbox
   locales
 )

@@ -71,6 +71,16 @@ const TBadCall kBadCalls[] = {
     {"TimeLimitNotANumber", "run --time-limit 5s --csv c.csv", "'5s' is not a valid floating point value"},
     {"TimeLimitNegative", "run --time-limit -1 --csv c.csv", "--time-limit must be above 0 and at most 3600 s"},
     {"EveryZero", "run --every 0 --csv c.csv", "--every must be at least 1"},
+    {"FilmEveryWithoutFilm", "run --film-every 20 --csv c.csv", "--film-every needs --film"},
+    {"FilmSpeedWithoutFilm", "run --film-speed 0.5 --path p", "--film-speed needs --film"},
+    {"FilmEveryNotANumber", "run --film f.gif --film-every 10ms", "'10ms' is not a valid floating point value"},
+    {"FilmEveryZero", "run --film f.gif --film-every 0 --plot q.png",
+     "--film-every must be above 0 and at most 3600000 ms"},
+    {"FilmEveryBelowAStep", "run --film f.gif --film-every 0.0004", "--film-every must be at least one step, 0.001 ms"},
+    {"FilmFasterThanGifDelays", "run --film f.gif --film-speed 2 --csv c.csv",
+     "--film-speed 2 with frames every 10 ms would show each frame for less than 10 ms, the shortest a GIF "
+     "can; lower --film-speed or raise --film-every"},
+    {"FilmSpeedZero", "run --film f.gif --film-speed 0", "--film-speed must be above 0"},
     {"UnknownOption", "run --bogus", "The following argument was not expected: --bogus"},
     {"NoCommand", "", "A subcommand is required"},
     {"MapSpeedNotANumber", "map --speed-min x -o m.csv", "'x' is not a valid floating point value"},
@@ -164,6 +174,39 @@ TEST(PuttProgram, FailureAfterTheRunLeavesNoHalfWrittenCourse) {
     const TProgramRun r = Putt(dir, "run --time-limit 0.01 --csv c.csv --png no-such-dir/v");
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err.rfind("putt: error: ", 0), 0u);
+    EXPECT_TRUE(dir.Files().empty()) << dir.Files().front();
+}
+
+TEST(PuttProgram, RunWritesEveryPictureItIsAskedFor) {
+    TTempDir dir;
+    const TProgramRun r =
+        Putt(dir, "run --time-limit 0.05 --csv c.csv --png v --path p --film f.gif --plot q.png");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    std::vector<std::string> files = dir.Files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"c.csv", "f.gif", "p-path-side.png", "p-path-top.png", "q.png",
+                                               "v-side.png", "v-top.png"}));
+    EXPECT_EQ(Contents(dir / "f.gif").substr(0, 6), "GIF89a");
+}
+
+// A putt that fails in its first step (the speed overflows) still has its
+// pictures: one sample, a film of two frames, plots with nothing to draw.
+TEST(PuttProgram, PicturesOfAPuttStoppedByAnError) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, "run --speed 1e200 --path p --film f.gif --plot q.png");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "outcome: error");
+    for (const char* png : {"p-path-top.png", "p-path-side.png", "q.png"})
+        EXPECT_EQ(Contents(dir / png).substr(1, 3), "PNG") << png;
+    EXPECT_EQ(Contents(dir / "f.gif").substr(0, 6), "GIF89a");
+}
+
+TEST(PuttProgram, OnePictureThatCannotBeWrittenLeavesNoOutputAtAll) {
+    TTempDir dir;
+    const TProgramRun r =
+        Putt(dir, "run --time-limit 0.01 --csv c.csv --path p --film f.gif --plot no-such-dir/q.png");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err.rfind("putt: error: cannot write 'no-such-dir/q.png'", 0), 0u) << r.Err;
     EXPECT_TRUE(dir.Files().empty()) << dir.Files().front();
 }
 
@@ -459,6 +502,10 @@ TEST(PuttOutputs, FullDiskDuringTwoOutputsLeavesBothEarlierFiles) {
         {"MapCsvFails", std::string("map ") + kGrid + " -o a.csv --png b.png", "a.csv", "b.png", false},
         {"MergeChartFails", "merge whole.csv -o a.csv --png b.png", "a.csv", "b.png", true},
         {"RunPicturesFail", "run --time-limit 0.01 --every 10000 --csv a.csv --png b", "a.csv", "b-top.png", true},
+        // The film is written while the putt runs, the path and the plot after it.
+        {"RunFilmFails", "run --time-limit 0.05 --every 10000 --csv a.csv --film b.gif", "a.csv", "b.gif", true},
+        {"RunPathFails", "run --time-limit 0.05 --every 10000 --csv a.csv --path b", "a.csv", "b-path-top.png", true},
+        {"RunPlotFails", "run --time-limit 0.05 --every 10000 --csv a.csv --plot b.png", "a.csv", "b.png", true},
     };
     for (const TFullDiskCase& c : cases) {
         TTempDir dir;
