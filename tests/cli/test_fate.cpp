@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "cli/fate.h"
+#include "cli/putt_run.h"
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
@@ -78,9 +80,55 @@ TEST_F(Fate, OutOnlyWhenEverythingPointsAway) {
         {"rising into the band's top", {0.3, 0, r, v, 0, 0.6, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
         {"a small hop", {0.3, 0, r + 0.001, v, 0, 0.1, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Out},
         {"lying still beside the hole", {0.0, 0.06, r, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        // Falling onto the green at 1 m/s: it bounces back up at 0.4 m/s and
+        // hops for 0.34 s before it rolls (it is at rest only after 0.16 s).
+        {"falling, little time", {0.3, 0, r + 0.001, 0.01, 0, -1, 0, 0.01 / r, 0, 0, 0, 0, 0}, 0.12, TFate::Open},
+        // Falling at 3 m/s it would bounce 7 cm high, far above the band.
+        {"falling fast", {0.3, 0, r + 0.001, 0.01, 0, -3, 0, 0.01 / r, 0, 0, 0, 0, 0}, 100, TFate::Open},
     };
     for (const Row& row : rows)
         EXPECT_EQ(Name(FateOf(row.b, Params, row.time_left)), Name(row.fate)) << row.name;
+}
+
+// Every time limit at once: a putt run to rest is watched at each check
+// (every 1000 steps, as a map checks). Where "out for good" holds with a
+// bound T, a map with any limit beyond now + T would stop it there, so the
+// run must come to rest by then (or, for the limits before, the rule does not
+// fire), without touching the hole again. Where the ball is in the cup with
+// too little energy for the smallest margin, it must stay in the cup.
+TEST_F(Fate, NoLimitMakesTheRulesDisagreeWithRunningToRest) {
+    for (const char* speed : {"0.4", "1.0", "1.6", "1.805", "2.1", "2.5"}) {
+        for (const char* offset : {"0", "0.03", "-0.05"}) {
+            double earliest_out = std::numeric_limits<double>::infinity();  // s, now + bound, over all checks
+            bool touched = false, touched_when_out = false, out_seen = false;
+            bool holed_for_good = false, left_the_cup = false;
+            TPuttSetup setup{speed, offset, StepsForTime(5)};
+            const TPuttResult r = RunPutt(setup, [&](std::int64_t step) {
+                touched = touched || Touched(LastStepContacts, skRim) || Touched(LastStepContacts, skWall) || Ball.Z < 0;
+                if (holed_for_good && !InTheCup(Ball)) left_the_cup = true;
+                if (step % kRestCheckSteps != 0) return;
+                const double within = OutForGoodWithin(Ball, Params);
+                if (within < earliest_out - Ball.Time) {
+                    earliest_out = Ball.Time + within;
+                    touched_when_out = touched;
+                }
+                if (within < std::numeric_limits<double>::infinity()) {
+                    if (out_seen) EXPECT_EQ(touched, touched_when_out) << speed << " " << offset << ": touched later";
+                    out_seen = true;
+                }
+                if (FateOf(Ball, Params, 0) == TFate::Holed) holed_for_good = true;
+            });
+            const std::string putt = std::string(speed) + " m/s, offset " + offset + " m";
+            const double stopped = static_cast<double>(r.Steps) * Params.Dt;  // s
+            EXPECT_FALSE(left_the_cup) << putt;
+            if (holed_for_good) EXPECT_EQ(r.Outcome, TOutcome::Holed) << putt;
+            if (out_seen) {
+                EXPECT_GE(earliest_out, r.AtRest ? stopped : 5.0) << putt;
+                EXPECT_EQ(r.Outcome, touched_when_out ? TOutcome::LippedOut : TOutcome::Missed) << putt;
+            }
+            EXPECT_TRUE(out_seen || holed_for_good) << putt << ": neither rule ever held";
+        }
+    }
 }
 
 TEST_F(Fate, TimeBoundCoversTheRollOut) {

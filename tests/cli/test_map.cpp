@@ -228,6 +228,9 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
         grid({0.3, 2.4, 0.3}, {-0.075, 0.075, 0.0075}, 0.6),  // 8 x 21, offset 0 among them
         grid({0.2, 0.5, 0.1}, {0.05, 0.08, 0.005}, 1.0),       // 4 x 7
         grid({1.8, 2.15, 0.05}, {0, 0, 1}, 1.5),              // 8 x 1
+        // Bounces out of the cup backwards and comes to rest 0.479 s after
+        // the reset: a limit just short of that must find it still moving.
+        grid({1.805, 1.805, 1}, {0, 0, 1}, 0.4786),
     };
     std::map<TOutcome, int> outcomes;
     std::map<TEnded, int> endings;
@@ -258,7 +261,7 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
         }
         cells += early.size();
     }
-    EXPECT_EQ(cells, 204u);
+    EXPECT_EQ(cells, 205u);
     // Every outcome but an error, each way of stopping, and the islands.
     for (TOutcome o : {TOutcome::Holed, TOutcome::LippedOut, TOutcome::Missed, TOutcome::Moving})
         EXPECT_GT(outcomes[o], 0) << OutcomeName(o);
