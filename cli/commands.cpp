@@ -2,12 +2,13 @@
 
 #include <fstream>
 #include <numeric>
-#include <optional>
 
 #include "cli/course_csv.h"
 #include "cli/map_chart.h"
 #include "cli/number_format.h"
 #include "cli/output_file.h"
+#include "cli/png_writer.h"
+#include "cli/run_pictures.h"
 #include "cli/view_frames.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
@@ -51,15 +52,14 @@ TMapFile ReadMapFile(const std::string& path) {
     return ReadMapCsv(in, path);
 }
 
-// Writes the CSV of `file` to `path`, or to `out` if `path` is empty, and
-// the chart; the CSV appears only once the chart is written too.
-void WriteMapOutputs(const TMapFile& file, const std::string& csv_path, const std::string& png_path,
+// The outputs of map and merge: the CSV (to `out` when `csv` is null) and
+// the chart, replaced together once both are written.
+void WriteMapOutputs(const TMapFile& file, TOutputSet& outputs, TOutputFile* csv, TOutputFile* png,
                      std::ostream& out) {
-    std::optional<TOutputFile> csv;
-    if (!csv_path.empty()) csv.emplace(csv_path);
     WriteMapCsv(csv ? csv->Stream() : out, file);
-    if (!png_path.empty()) SaveMapChart(file, png_path);
-    if (csv) csv->Commit();
+    if (png) WriteMapChart(file, png->Stream());
+    if (!csv && !out.flush()) throw std::runtime_error("cannot write standard output");
+    outputs.Commit();
 }
 
 }  // namespace
@@ -72,32 +72,44 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     if (a.Every < 1) throw TUsageError("--every must be at least 1");
     if (a.PngEvery < 0) throw TUsageError("--png-every must not be negative");
     if (a.PngEvery > 0 && a.PngPrefix.empty()) throw TUsageError("--png-every needs --png");
+    TRunPictures pictures(a, StepsForTime(limit));
 
-    std::optional<TOutputFile> csv;
-    if (!a.CsvPath.empty()) {
-        csv.emplace(a.CsvPath);
-        WriteCourseHeader(csv->Stream());
-    }
-    // Fail on an unwritable picture before the putt, not after it. The
-    // frames of --png-every go to the same directory.
-    if (!a.PngPrefix.empty()) TOutputFile top(a.PngPrefix + "-top.png"), side(a.PngPrefix + "-side.png");
+    // Every output is opened before the putt, so that a place that cannot be
+    // written is reported at once, and all are replaced together at the end.
+    TOutputSet outputs;
+    TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
+    TOutputFile* top = a.PngPrefix.empty() ? nullptr : &outputs.Add(a.PngPrefix + "-top.png");
+    TOutputFile* side = a.PngPrefix.empty() ? nullptr : &outputs.Add(a.PngPrefix + "-side.png");
+    pictures.Open(a, outputs);
+    if (csv) WriteCourseHeader(csv->Stream());
     std::int64_t last_row = -1;  // step of the last CSV row
     const auto observe = [&](std::int64_t step) {
         const unsigned contacts = step == 0 ? 0u : LastStepContacts;
         if (csv && step % a.Every == 0) {
             WriteCourseRow(csv->Stream(), step, Ball, contacts);
+            csv->ThrowIfFailed();  // a full disk or a closed FIFO ends the putt
             last_row = step;
         }
-        if (a.PngEvery > 0 && step % a.PngEvery == 0)
-            SaveViews(a.PngPrefix + "-top-" + Padded(step) + ".png", a.PngPrefix + "-side-" + Padded(step) + ".png");
+        if (a.PngEvery > 0 && step % a.PngEvery == 0) {
+            // Each frame is closed at once (thousands may follow), and
+            // replaces its file with the others at the end.
+            TOutputFile& frame_top = outputs.Add(a.PngPrefix + "-top-" + Padded(step) + ".png");
+            TOutputFile& frame_side = outputs.Add(a.PngPrefix + "-side-" + Padded(step) + ".png");
+            WriteViews(frame_top.Stream(), frame_side.Stream());
+            frame_top.Finish();
+            frame_side.Finish();
+        }
+        pictures.Observe(step, contacts);
     };
-    const std::int64_t every = a.PngEvery > 0 ? std::gcd(a.Every, a.PngEvery) : a.Every;
+    std::int64_t every = a.PngEvery > 0 ? std::gcd(a.Every, a.PngEvery) : a.Every;
+    if (pictures.ObserveEvery() > 0) every = std::gcd(every, pictures.ObserveEvery());
     const TPuttResult r = RunPutt({a.Speed, a.Offset, StepsForTime(limit)}, observe, every);
 
     // The final state always ends the course and makes the still pictures.
     if (csv && last_row != r.Steps) WriteCourseRow(csv->Stream(), r.Steps, Ball, r.Steps ? LastStepContacts : 0u);
-    if (!a.PngPrefix.empty()) SaveViews(a.PngPrefix + "-top.png", a.PngPrefix + "-side.png");
-    if (csv) csv->Commit();
+    pictures.Finish(a, r);
+    if (top) WriteViews(top->Stream(), side->Stream());
+    outputs.Commit();
     PrintSummary(out, r);
     return 0;
 }
@@ -107,6 +119,7 @@ TMapGrid MapGridOf(const TMapArgs& a) {
     grid.Speed = {TextToFloat(a.SpeedMin, '.'), TextToFloat(a.SpeedMax, '.'), TextToFloat(a.SpeedStep, '.')};
     grid.Offset = {TextToFloat(a.OffsetMin, '.'), TextToFloat(a.OffsetMax, '.'), TextToFloat(a.OffsetStep, '.')};
     grid.TimeLimit = TimeLimitOf(a.TimeLimit);
+    grid.ToRest = a.ToRest;
     ValidateMapGrid(grid);
     return grid;
 }
@@ -119,27 +132,33 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
     if (!shard.Whole() && !a.PngPath.empty())
         throw TUsageError("--png needs the whole map: draw the chart when merging the shards");
     if (a.Threads < 1) throw TUsageError("--threads must be at least 1");
-    // Fail on an unwritable output before hours of computing, not after.
-    if (!a.CsvPath.empty()) TOutputFile probe(a.CsvPath);
-    if (!a.PngPath.empty()) TOutputFile probe(a.PngPath);
+    // Opened before hours of computing, so that an output that cannot be
+    // written is reported at once.
+    TOutputSet outputs;
+    TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
+    TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
 
     const std::vector<TMapRow> rows = ComputeMap(grid, shard, a.Threads, a.Progress);
-    WriteMapOutputs(MakeMapFile(grid, shard, rows), a.CsvPath, a.PngPath, out);
+    WriteMapOutputs(MakeMapFile(grid, shard, rows), outputs, csv, png, out);
     return 0;
 }
 
 int MergeCommand(const TMergeArgs& a, std::ostream& out) {
     std::vector<TMapFile> shards;
     for (const std::string& path : a.Inputs) shards.push_back(ReadMapFile(path));
-    WriteMapOutputs(MergeShards(shards, a.Inputs), a.CsvPath, a.PngPath, out);
+    const TMapFile whole = MergeShards(shards, a.Inputs);
+    TOutputSet outputs;
+    TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
+    TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
+    WriteMapOutputs(whole, outputs, csv, png, out);
     return 0;
 }
 
-void SaveMapChart(const TMapFile& file, const std::string& path) {
+void WriteMapChart(const TMapFile& file, std::ostream& out) {
     const TChartLayout layout = MapChartLayout(file.Grid);
-    TRasterCanvas canvas(layout.Width, layout.Height);
-    DrawMapChart(canvas, file.Grid, file.Outcomes());
-    canvas.SavePng(path);
+    TChartImage image(layout.Width, layout.Height, {255, 255, 255});
+    DrawMapChart(image, file.Grid, file.Outcomes());
+    image.WritePng(out);
 }
 
 }  // namespace putt::cli

@@ -5,7 +5,8 @@
 // Errors: TUsageError or ESimError for an option value that is not valid (a
 // number text TextToFloat rejects gives the window's message), TMapError for
 // map files that do not fit, std::runtime_error for a file that cannot be
-// written. An output file is either written whole or left as it was.
+// written. Every output file of a command is replaced only once all of them
+// are written (see output_file.h).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/map.h"
+#include "cli/map_file.h"
 
 namespace putt::cli {
 
@@ -25,12 +26,18 @@ struct TRunArgs {
     std::int64_t Every = 1000;     // steps between CSV rows
     std::string PngPrefix;         // PREFIX-top.png and PREFIX-side.png; none if empty
     std::int64_t PngEvery = 0;     // steps between frames; 0 for the final state only
+    std::string PathPrefix;        // PREFIX-path-top.png and PREFIX-path-side.png; none if empty
+    std::string FilmPath;          // the film as an animated GIF; none if empty
+    std::string FilmEvery;         // ms of simulated time between film frames; 10 if empty
+    std::string FilmSpeed;         // the film's speed, 1 for real time, 0.1 ten times slower; 1 if empty
+    std::string PlotPath;          // z(t) and |v|(t) as a PNG file; none if empty
 };
 
 struct TMapArgs {
     std::string SpeedMin = "0.5", SpeedMax = "2.5", SpeedStep = "0.1";      // m/s
     std::string OffsetMin = "-0.06", OffsetMax = "0.06", OffsetStep = "0.01";  // m
     std::string TimeLimit = "5";  // s, simulated, per putt
+    bool ToRest = false;          // every putt to rest or the limit, not only until decided
     unsigned Threads = 1;
     std::string Shard = "1/1";    // K/N
     std::string CsvPath;          // standard output if empty
@@ -52,7 +59,7 @@ int MergeCommand(const TMergeArgs& args, std::ostream& out);
 // The map grid of the texts of `args`; throws ESimError or TUsageError.
 TMapGrid MapGridOf(const TMapArgs& args);
 
-// Writes `file`'s chart as a PNG file (written whole or not at all).
-void SaveMapChart(const TMapFile& file, const std::string& path);
+// Writes `file`'s chart as PNG to `out`.
+void WriteMapChart(const TMapFile& file, std::ostream& out);
 
 }  // namespace putt::cli

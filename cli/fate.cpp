@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace putt::cli {
 namespace {
@@ -26,49 +27,52 @@ bool InForGood(const TBallState& b, const TSimParams& p, double time_left) {
     return energy < -(kEnergyMargin + kEnergyGainPerSecond * time_left);
 }
 
+}  // namespace
+
 // On the flat green beyond the hole's circle, moving and spinning away from
 // the hole along both axes, low enough never to leave the band without
-// Magnus terms, and slow enough to be at rest before the limit.
-bool OutForGood(const TBallState& b, const TSimParams& p, double time_left) {
+// Magnus terms: how long it takes at most to come to rest.
+double OutForGoodWithin(const TBallState& b, const TSimParams& p) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
     const double reach = p.HoleRadius + kOutDistanceMargin;
-    if (!(b.X * b.X + b.Y * b.Y > reach * reach) || !(b.Z > 0)) return false;
+    if (!(b.X * b.X + b.Y * b.Y > reach * reach) || !(b.Z > 0)) return kNever;
 
     // Rolling in +x means WY > 0, rolling in +y means WX < 0: away from the
     // hole along an axis, both the velocity and its rolling spin must point
     // away (no backspin that could pull the ball back).
     const int dx = Direction(b.X, b.VX, b.WY), dy = Direction(b.Y, b.VY, -b.WX);
-    if (b.VX * dx < 0 || b.WY * dx < 0 || b.VY * dy < 0 || -b.WX * dy < 0) return false;
-    if (dx == 0 && (b.VX != 0 || b.WY != 0)) return false;
-    if (dy == 0 && (b.VY != 0 || b.WX != 0)) return false;
+    if (b.VX * dx < 0 || b.WY * dx < 0 || b.VY * dy < 0 || -b.WX * dy < 0) return kNever;
+    if (dx == 0 && (b.VX != 0 || b.WY != 0)) return kNever;
+    if (dy == 0 && (b.VY != 0 || b.WX != 0)) return kNever;
 
-    // The highest the centre can rise: green contacts only reverse and shrink
-    // VZ, flight only brakes it.
-    const double up = std::max(b.VZ, 0.0);                                   // m/s
-    const double height = b.Z - p.BallRadius;                                // m, above rolling height
-    const double rise = std::max(height, 0.0) + up * up / (2 * p.G);         // m
-    if (!(rise < 0.02 - kBandMargin)) return false;
+    // The highest the centre can rise: on its way up now, or after its next
+    // landing. Flight only brakes VZ, and a green contact sets it to -e times
+    // its value, so no later hop is higher than the rebound of the next
+    // landing, whose speed is at most that of a fall from here.
+    const double e = p.Restitution[skGreen];
+    const double height = std::max(b.Z - p.BallRadius, 0.0);                      // m, above rolling height
+    const double up = std::max(b.VZ, 0.0);                                        // m/s
+    const double landing = std::sqrt(b.VZ * b.VZ + 2 * p.G * height);             // m/s, falling or not
+    const double rise = std::max(height + up * up / (2 * p.G), e * e * landing * landing / (2 * p.G));  // m
+    if (!(rise < 0.02 - kBandMargin)) return kNever;
 
-    // Time to rest: the hops die out within 2 u / g / (1 - e) (u the speed at
-    // the first landing, e the green's restitution) and a few milliseconds of
-    // ever smaller hops; after that the ball touches the green at least every
-    // third step (the discrete bounce of a ball lying on the green), and each
-    // touch takes 1.4 r dW from VX + 0.4 r WY and from VY - 0.4 r WX, which
-    // friction leaves unchanged (the ball's angular momentum about the
-    // contact point).
-    const double landing = std::sqrt(up * up + 2 * p.G * std::max(height, 0.0));                  // m/s
-    const double hops = 2 * landing / p.G / (1 - p.Restitution[skGreen]) + kHopsSettle;           // s
-    const double rolling_decel = p.RollingArm[skGreen] * p.G / (0.4 * p.BallRadius);              // m/s², per touching step
-    const double l1 = std::fabs(b.VX + 0.4 * p.BallRadius * b.WY);                                // m/s
-    const double l2 = std::fabs(b.VY - 0.4 * p.BallRadius * b.WX);                                // m/s
-    const double rolling = std::max(l1, l2) / (1.4 * rolling_decel * kContactShare);              // s
-    return hops + rolling + kRestDetection < time_left;
+    // Time to rest: the hops die out within 2 u / g / (1 - e) (u the landing
+    // speed) and a few milliseconds of ever smaller hops; after that the ball
+    // touches the green at least every third step (the discrete bounce of a
+    // ball lying on the green), and each touch takes 1.4 r dW from
+    // VX + 0.4 r WY and from VY - 0.4 r WX, which friction leaves unchanged
+    // (the ball's angular momentum about the contact point).
+    const double hops = 2 * landing / p.G / (1 - e) + kHopsSettle;                 // s
+    const double rolling_decel = p.RollingArm[skGreen] * p.G / (0.4 * p.BallRadius);  // m/s², per touching step
+    const double l1 = std::fabs(b.VX + 0.4 * p.BallRadius * b.WY);                 // m/s
+    const double l2 = std::fabs(b.VY - 0.4 * p.BallRadius * b.WX);                 // m/s
+    const double rolling = std::max(l1, l2) / (1.4 * rolling_decel * kContactShare);  // s
+    return hops + rolling + kRestDetection;
 }
-
-}  // namespace
 
 TFate FateOf(const TBallState& b, const TSimParams& p, double time_left) {
     if (InForGood(b, p, time_left)) return TFate::Holed;
-    if (OutForGood(b, p, time_left)) return TFate::Out;
+    if (OutForGoodWithin(b, p) < time_left) return TFate::Out;
     return TFate::Open;
 }
 

@@ -20,6 +20,11 @@ enum class TFate {
 // run before the time limit. Safe to call at any step; cheap (no loops).
 TFate FateOf(const TBallState& b, const TSimParams& p, double time_left);
 
+// The ball's rule for "out for good" without the time: if it holds, the
+// time (s) within which the ball is sure to be at rest (found so by the rest
+// test); infinity if it does not hold.
+double OutForGoodWithin(const TBallState& b, const TSimParams& p);
+
 // The margins the rules keep (see docs/cli.md), exposed for the tests.
 inline constexpr double kOutDistanceMargin = 0.005;   // m, beyond the hole's circle
 inline constexpr double kBandMargin = 0.002;          // m, below the top of the band without Magnus terms

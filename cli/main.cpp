@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -51,6 +54,40 @@ int Fail(const std::string& message, int status) {
     return status;
 }
 
+// CLI11 reads integers as strtoll does with base 0 ("0x10" is 16, "010" is
+// 8) and clamps what does not fit; a count here is plain decimal digits and
+// must fit. The text is handed on in its plain form.
+std::string CheckWholeNumber(std::string& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || stop != end) return "'" + text + "' is not a whole number";
+    text = std::to_string(value);
+    return {};
+}
+const CLI::Validator kWholeNumber(CheckWholeNumber, "");
+
+// "--speed=" with nothing after the '=' would make CLI11 take the next
+// argument as the value ("--speed= --time-limit=1" sets the speed to
+// "--time-limit=1"); an empty value is refused instead, in either form.
+std::string EmptyValueIn(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() > 3 && arg.starts_with("--") && arg.back() == '=' && arg.find('=') == arg.size() - 1)
+            return arg.substr(0, arg.size() - 1);
+    }
+    return {};
+}
+
+std::string EmptyValueIn(const CLI::App& command) {
+    for (const CLI::Option* option : command.get_options())
+        if (option->nonpositional())
+            for (const std::string& value : option->results())
+                if (value.empty()) return option->get_name();
+    return {};
+}
+
 // Parses the command line and runs the command; returns the exit status.
 int RunTool(int argc, char** argv) {
     CLI::App app{"Putts on the golf green simulation, without a window: one putt, or a capture map of\n"
@@ -68,13 +105,25 @@ int RunTool(int argc, char** argv) {
     run_cmd->add_option("--time-limit", run.TimeLimit, "simulated time at most (s)")->type_name("NUMBER")->capture_default_str();
     run_cmd->add_option("--csv", run.CsvPath, "write the course as CSV: step, Time and every state field")->type_name("FILE");
     run_cmd->add_option("--every", run.Every, "steps between CSV rows (the final state is always written)")->type_name("N")
-        ->capture_default_str();
+        ->capture_default_str()->transform(kWholeNumber);
     run_cmd->add_option("--png", run.PngPrefix,
                         "write the top and side views of the final state as PREFIX-top.png, PREFIX-side.png")
         ->type_name("PREFIX");
     run_cmd->add_option("--png-every", run.PngEvery,
                         "also write the views every N steps as PREFIX-top-<step>.png, PREFIX-side-<step>.png")
-        ->type_name("N");
+        ->type_name("N")->transform(kWholeNumber);
+    run_cmd->add_option("--path", run.PathPrefix,
+                        "draw the ball centre's path, coloured by time, over the views of the final state as\n"
+                        "PREFIX-path-top.png, PREFIX-path-side.png")
+        ->type_name("PREFIX");
+    run_cmd->add_option("--film", run.FilmPath, "write a film of both views as an animated GIF")->type_name("FILE");
+    run_cmd->add_option("--film-every", run.FilmEvery, "simulated time between film frames (ms, default 10)")
+        ->type_name("NUMBER");
+    run_cmd->add_option("--film-speed", run.FilmSpeed,
+                        "the film's speed: 1 plays in real time (default), 0.1 ten times slower")
+        ->type_name("NUMBER");
+    run_cmd->add_option("--plot", run.PlotPath, "plot the centre's height z(t) and speed |v|(t) as a PNG file")
+        ->type_name("FILE");
     run_cmd->footer(OutcomesHelp());
 
     TMapArgs map;
@@ -89,14 +138,21 @@ int RunTool(int argc, char** argv) {
     map_cmd->add_option("--offset-max", map.OffsetMax, "last offset (m)")->type_name("NUMBER")->capture_default_str();
     map_cmd->add_option("--offset-step", map.OffsetStep, "offset step (m)")->type_name("NUMBER")->capture_default_str();
     map_cmd->add_option("--time-limit", map.TimeLimit, "simulated time per putt at most (s)")->type_name("NUMBER")->capture_default_str();
-    map_cmd->add_option("--threads", map.Threads, "worker threads")->type_name("N")->capture_default_str()->check(CLI::Range(1, 4096));
+    map_cmd->add_flag("--to-rest", map.ToRest,
+                      "run every putt to rest or to the time limit (by default each stops as soon as its\n"
+                      "outcome can no longer change, with the same outcome)");
+    map_cmd->add_option("--threads", map.Threads, "worker threads")->type_name("N")->capture_default_str()
+        ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
     map_cmd->add_option("--shard", map.Shard,
                         "compute only part K of N: the cells whose number (speed-major, from 0) modulo N is K-1")
         ->type_name("K/N")
         ->capture_default_str();
     map_cmd->add_option("-o,--output", map.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");
     map_cmd->add_option("--png", map.PngPath, "the chart as a PNG file (whole maps only)")->type_name("FILE");
-    map_cmd->footer(OutcomesHelp());
+    map_cmd->footer(OutcomesHelp() +
+                    "\n\nThe column 'ended' says why a putt stopped: 'decided' (its outcome could no longer\n"
+                    "change), 'at rest', 'time limit' or 'error'; time, x, y, z and the step counts are those\n"
+                    "of that moment.");
 
     TMergeArgs merge;
     CLI::App* merge_cmd = app.add_subcommand(
@@ -106,12 +162,16 @@ int RunTool(int argc, char** argv) {
     merge_cmd->add_option("-o,--output", merge.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");
     merge_cmd->add_option("--png", merge.PngPath, "the chart as a PNG file")->type_name("FILE");
 
+    if (const std::string name = EmptyValueIn(argc, argv); !name.empty()) return Fail(name + " needs a value", 2);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
         return Fail(e.what(), 2);
     }
+    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd})
+        if (*command)
+            if (const std::string name = EmptyValueIn(*command); !name.empty()) return Fail(name + " needs a value", 2);
 
     try {
         if (*run_cmd) return RunCommand(run, std::cout);
@@ -132,6 +192,12 @@ int RunTool(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (`putt map | head -c1`) or a file size limit
+    // must not kill the tool on the spot: a write then fails like any other
+    // (EPIPE, EFBIG), temporaries are removed, and the failure is reported
+    // with status 1, so that a script cannot mistake lost output for success.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     const int status = RunTool(argc, argv);
     // A report or CSV sent to a full disk or a closed pipe fails only in the
     // stream's state: a script must not take the lost output for success.

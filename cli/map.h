@@ -1,5 +1,5 @@
 // A capture map: one putt per cell of a grid of speeds x offsets, computed in
-// parallel, written as CSV, and joined again from shards computed elsewhere.
+// parallel (the file format, written, read and merged: map_file.h).
 //
 // Cells are numbered speed-major: cell = speed_index * offset_count +
 // offset_index, and every file lists them in that order, so the same inputs
@@ -8,9 +8,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <istream>
-#include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,12 +19,6 @@ namespace putt::cli {
 
 // A bad option value (the tool exits with status 2).
 class TUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A map file that cannot be read or shards that do not fit together.
-class TMapError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -50,10 +41,15 @@ struct TMapGrid {
     TAxis Speed;                           // m/s
     TAxis Offset;                          // m
     double TimeLimit = kDefaultTimeLimit;  // s, simulated, per putt
+    // Run every putt to rest or to the time limit; otherwise each stops as
+    // soon as its outcome can no longer change (cli/fate.h), with the same
+    // outcome.
+    bool ToRest = false;
     std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
     std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
     std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
-    // The first line of every map file: the options that give this grid.
+    // The first line of every map file: the options that give this grid
+    // and its mode (map_file.cpp).
     std::string GridLine() const;
 };
 
@@ -91,34 +87,5 @@ using TProgress = std::function<void(std::size_t done, std::size_t total)>;
 // (thread_local) ball; returns them in cell order.
 std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
                                 const TProgress& progress = {});
-
-// One map file, whole or a shard: its grid and its rows as text.
-struct TMapLine {
-    std::size_t Cell = 0;
-    TOutcome Outcome = TOutcome::Missed;
-    std::string Text;  // the whole CSV row, without the line end
-};
-
-struct TMapFile {
-    TMapGrid Grid;
-    TShard Shard;
-    std::vector<TMapLine> Lines;  // in cell order
-    // The outcome of every cell of the grid, nullopt where the file has none.
-    std::vector<std::optional<TOutcome>> Outcomes() const;
-};
-
-TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows);
-std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row);
-
-// "# putt map ..." [, "# shard K/N"], the column names, the rows.
-void WriteMapCsv(std::ostream& out, const TMapFile& file);
-
-// Reads what WriteMapCsv wrote; throws TMapError naming `name` and the line.
-TMapFile ReadMapCsv(std::istream& in, const std::string& name);
-
-// Joins the shards of one map into the whole map. Throws TMapError if they
-// are of different grids, if a shard is missing or given twice, or if a cell
-// is missing or repeated. `names` name the files in messages.
-TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std::string>& names);
 
 }  // namespace putt::cli

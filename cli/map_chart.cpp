@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/bitmap_font.h"
 #include "cli/number_format.h"
 
 namespace putt::cli {
 namespace {
 
-constexpr int kScale = 2;        // screen pixels per font pixel
+constexpr double kFontSize = 13;   // px to the em, labels
+constexpr double kTitleSize = 15;  // px to the em
 constexpr int kMargin = 16;      // px around everything
 constexpr int kTickLength = 6;   // px
 constexpr int kGap = 6;          // px between a tick and its label
@@ -20,7 +20,22 @@ constexpr TColor kInk{0, 0, 0};
 constexpr char kSpeedLabel[] = "speed (m/s)";
 constexpr char kOffsetLabel[] = "offset (m)";
 
-int TextH() { return TextHeight(kScale); }
+// Sizes of text in whole pixels, measured in the chart font.
+int LabelWidth(std::string_view text) {
+    cairo_t* cr = MeasuringContext();
+    SetFont(cr, kFontSize);
+    return static_cast<int>(std::ceil(TextWidth(cr, text)));
+}
+int TitleWidth(std::string_view text) {
+    cairo_t* cr = MeasuringContext();
+    SetFont(cr, kTitleSize, true);
+    return static_cast<int>(std::ceil(TextWidth(cr, text)));
+}
+int TextH() {  // px from the top of a capital to the base line, rounded up
+    cairo_t* cr = MeasuringContext();
+    SetFont(cr, kFontSize);
+    return static_cast<int>(std::ceil(TextAscent(cr)));
+}
 
 std::string Title(const TMapGrid& grid) {
     return "Putt capture map, time limit " + FormatGeneral(grid.TimeLimit, 6) + " s";
@@ -89,8 +104,8 @@ TChartLayout MapChartLayout(const TMapGrid& grid) {
     l.SpeedTicks = NiceTicks(grid.Speed.Min, grid.Speed.Value(ns - 1));
     l.OffsetTicks = NiceTicks(grid.Offset.Min, grid.Offset.Value(no - 1));
 
-    int label_width = TextWidth(kOffsetLabel, kScale) / 2;
-    for (double t : l.OffsetTicks) label_width = std::max(label_width, TextWidth(TickLabel(t), kScale));
+    int label_width = LabelWidth(kOffsetLabel) / 2;
+    for (double t : l.OffsetTicks) label_width = std::max(label_width, LabelWidth(TickLabel(t)));
     l.PlotLeft = kMargin + label_width + kGap + kTickLength;
     l.PlotTop = kMargin + TextH() + 18 + TextH() + 12;  // title, then the offset axis's label
     const int plot_right = l.PlotLeft + static_cast<int>(ns) * l.CellWidth;
@@ -99,10 +114,10 @@ TChartLayout MapChartLayout(const TMapGrid& grid) {
     l.LegendTop = l.PlotTop;
 
     int legend_width = 0;
-    for (TOutcome o : kAllOutcomes) legend_width = std::max(legend_width, TextWidth(OutcomeName(o), kScale));
-    const int last_tick_half = TextWidth(TickLabel(l.SpeedTicks.back()), kScale) / 2;
+    for (TOutcome o : kAllOutcomes) legend_width = std::max(legend_width, LabelWidth(OutcomeName(o)));
+    const int last_tick_half = LabelWidth(TickLabel(l.SpeedTicks.back())) / 2;
     l.Width = std::max({l.LegendLeft + kSwatch + 10 + legend_width + kMargin,
-                        2 * kMargin + TextWidth(Title(grid), kScale), plot_right + last_tick_half + kMargin});
+                        2 * kMargin + TitleWidth(Title(grid)), plot_right + last_tick_half + kMargin});
     const int legend_bottom = l.LegendTop + static_cast<int>(std::size(kAllOutcomes)) * kLegendRow;
     l.Height = std::max(plot_bottom + kTickLength + kGap + TextH() + 12 + TextH() + kMargin,
                         legend_bottom + kMargin);
@@ -117,55 +132,60 @@ TRect MapCellBox(const TChartLayout& l, const TMapGrid& grid, std::size_t speed_
     return {left, top, left + l.CellWidth, top + l.CellHeight};
 }
 
-void DrawMapChart(TCanvas& canvas, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes) {
+void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes) {
     const TChartLayout l = MapChartLayout(grid);
     const std::size_t ns = grid.Speed.Count(), no = grid.Offset.Count();
     const int plot_right = l.PlotLeft + static_cast<int>(ns) * l.CellWidth;
     const int plot_bottom = l.PlotTop + static_cast<int>(no) * l.CellHeight;
+    cairo_t* cr = image.Cr();
+    // Boxes on whole pixels fill exactly their pixels, with no antialiased edge.
+    const auto fill = [cr](int x1, int y1, int x2, int y2, TColor color) {
+        SetColor(cr, color);
+        cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+        cairo_fill(cr);
+    };
 
-    FillBox(canvas, 0, 0, l.Width, l.Height, {255, 255, 255});
-    DrawText(canvas, kMargin, kMargin, Title(grid), kInk, kScale);
+    fill(0, 0, l.Width, l.Height, {255, 255, 255});
+    SetColor(cr, kInk);
+    SetFont(cr, kTitleSize, true);
+    ShowText(cr, kMargin, kMargin + TextAscent(cr), Title(grid));
+    SetFont(cr, kFontSize);
+    const int text_h = TextH();
 
     for (std::size_t cell = 0; cell < grid.CellCount() && cell < outcomes.size(); ++cell) {
         const TRect box = MapCellBox(l, grid, grid.SpeedIndex(cell), grid.OffsetIndex(cell));
-        const TColor color = outcomes[cell] ? OutcomeColor(*outcomes[cell]) : kNoCellColor;
-        FillBox(canvas, box.Left, box.Top, box.Right, box.Bottom, color);
+        fill(box.Left, box.Top, box.Right, box.Bottom, outcomes[cell] ? OutcomeColor(*outcomes[cell]) : kNoCellColor);
     }
     // The frame, just outside the blocks.
-    FillBox(canvas, l.PlotLeft - 1, l.PlotTop - 1, plot_right + 1, l.PlotTop, kInk);
-    FillBox(canvas, l.PlotLeft - 1, plot_bottom, plot_right + 1, plot_bottom + 1, kInk);
-    FillBox(canvas, l.PlotLeft - 1, l.PlotTop - 1, l.PlotLeft, plot_bottom + 1, kInk);
-    FillBox(canvas, plot_right, l.PlotTop - 1, plot_right + 1, plot_bottom + 1, kInk);
+    fill(l.PlotLeft - 1, l.PlotTop - 1, plot_right + 1, l.PlotTop, kInk);
+    fill(l.PlotLeft - 1, plot_bottom, plot_right + 1, plot_bottom + 1, kInk);
+    fill(l.PlotLeft - 1, l.PlotTop - 1, l.PlotLeft, plot_bottom + 1, kInk);
+    fill(plot_right, l.PlotTop - 1, plot_right + 1, plot_bottom + 1, kInk);
 
     // Speed ticks below the frame, labels centred under them, then the unit.
     const int label_top = plot_bottom + 1 + kTickLength + kGap;
     for (double t : l.SpeedTicks) {
         const int x = l.PlotLeft + static_cast<int>(std::lround(AxisPosition(grid.Speed, t, l.CellWidth)));
-        FillBox(canvas, x, plot_bottom + 1, x + 1, plot_bottom + 1 + kTickLength, kInk);
-        const std::string label = TickLabel(t);
-        DrawText(canvas, x - TextWidth(label, kScale) / 2, label_top, label, kInk, kScale);
+        fill(x, plot_bottom + 1, x + 1, plot_bottom + 1 + kTickLength, kInk);
+        ShowText(cr, x + 0.5, label_top + text_h, TickLabel(t), 0.5);
     }
-    DrawText(canvas, (l.PlotLeft + plot_right - TextWidth(kSpeedLabel, kScale)) / 2, label_top + TextH() + 12,
-             kSpeedLabel, kInk, kScale);
+    ShowText(cr, (l.PlotLeft + plot_right) / 2.0, label_top + 2 * text_h + 12, kSpeedLabel, 0.5);
 
     // Offset ticks left of the frame, labels right-aligned, the unit on top.
     for (double t : l.OffsetTicks) {
         const int y = plot_bottom - static_cast<int>(std::lround(AxisPosition(grid.Offset, t, l.CellHeight)));
-        FillBox(canvas, l.PlotLeft - 1 - kTickLength, y, l.PlotLeft - 1, y + 1, kInk);
-        const std::string label = TickLabel(t);
-        DrawText(canvas, l.PlotLeft - 1 - kTickLength - kGap - TextWidth(label, kScale), y - TextH() / 2, label,
-                 kInk, kScale);
+        fill(l.PlotLeft - 1 - kTickLength, y, l.PlotLeft - 1, y + 1, kInk);
+        ShowText(cr, l.PlotLeft - 1 - kTickLength - kGap, y + text_h / 2.0, TickLabel(t), 1);
     }
-    DrawText(canvas, std::max(kMargin, l.PlotLeft - TextWidth(kOffsetLabel, kScale) / 2),
-             l.PlotTop - 12 - TextH(), kOffsetLabel, kInk, kScale);
+    ShowText(cr, std::max(kMargin, l.PlotLeft - LabelWidth(kOffsetLabel) / 2), l.PlotTop - 12, kOffsetLabel);
 
     // Legend: a swatch with a black border and the outcome's name.
     int y = l.LegendTop;
     for (TOutcome o : kAllOutcomes) {
-        canvas.Pen.Color = kInk;
-        canvas.Brush.Color = OutcomeColor(o);
-        canvas.Rectangle(l.LegendLeft, y, l.LegendLeft + kSwatch, y + kSwatch);
-        DrawText(canvas, l.LegendLeft + kSwatch + 10, y + (kSwatch - TextH()) / 2, OutcomeName(o), kInk, kScale);
+        fill(l.LegendLeft, y, l.LegendLeft + kSwatch, y + kSwatch, kInk);
+        fill(l.LegendLeft + 1, y + 1, l.LegendLeft + kSwatch - 1, y + kSwatch - 1, OutcomeColor(o));
+        SetColor(cr, kInk);
+        ShowText(cr, l.LegendLeft + kSwatch + 10, y + (kSwatch + text_h) / 2.0, OutcomeName(o));
         y += kLegendRow;
     }
 }

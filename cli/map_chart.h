@@ -1,5 +1,6 @@
 // The picture of a capture map: one coloured block per cell (speed to the
-// right, offset upwards), axes with ticks and units, and a legend.
+// right, offset upwards), axes with ticks and units, and a legend, in real
+// type.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/chart_image.h"
 #include "cli/map.h"
 #include "views/canvas.h"
 
@@ -37,8 +39,9 @@ std::vector<double> NiceTicks(double lo, double hi);
 // A tick's label: `value` with no more digits than its spacing needs.
 std::string TickLabel(double value);
 
-// Paints the chart of `outcomes` (one per cell of `grid`) on a canvas of at
-// least MapChartLayout's size.
-void DrawMapChart(TCanvas& canvas, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes);
+// Paints the chart of `outcomes` (one per cell of `grid`) on a picture of at
+// least MapChartLayout's size: blocks, frame and swatches on whole pixels,
+// the labels in antialiased type.
+void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes);
 
 }  // namespace putt::cli

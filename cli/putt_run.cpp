@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cli/fate.h"
 #include "sim/float_errors.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
@@ -10,6 +11,7 @@ namespace putt::cli {
 namespace {
 
 constexpr std::string_view kOutcomeNames[] = {"holed", "lipped out", "missed", "moving", "error"};
+constexpr std::string_view kEndedNames[] = {"decided", "at rest", "time limit", "error"};
 
 bool LooksAtRest(const TBallState& b, const TSimParams& p) {
     const double speed = std::sqrt(b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ);          // m/s
@@ -17,11 +19,14 @@ bool LooksAtRest(const TBallState& b, const TSimParams& p) {
     return speed < kRestSpeed && spin_speed < kRestSpeed;
 }
 
+bool TouchedTheHole(const TPuttResult& r) {
+    return r.StepsTouching(skRim) > 0 || r.StepsTouching(skWall) > 0 || r.DeepestZ < 0;
+}
+
 TOutcome Judge(const TPuttResult& r) {
     if (InTheCup(r.Final)) return TOutcome::Holed;
     if (!r.AtRest) return TOutcome::Moving;
-    const bool touched_hole = r.StepsTouching(skRim) > 0 || r.StepsTouching(skWall) > 0 || r.DeepestZ < 0;
-    return touched_hole ? TOutcome::LippedOut : TOutcome::Missed;
+    return TouchedTheHole(r) ? TOutcome::LippedOut : TOutcome::Missed;
 }
 
 }  // namespace
@@ -31,6 +36,14 @@ std::string_view OutcomeName(TOutcome outcome) { return kOutcomeNames[static_cas
 std::optional<TOutcome> OutcomeFromName(std::string_view name) {
     for (TOutcome o : kAllOutcomes)
         if (OutcomeName(o) == name) return o;
+    return std::nullopt;
+}
+
+std::string_view EndedName(TEnded ended) { return kEndedNames[static_cast<int>(ended)]; }
+
+std::optional<TEnded> EndedFromName(std::string_view name) {
+    for (TEnded e : kAllEndings)
+        if (EndedName(e) == name) return e;
     return std::nullopt;
 }
 
@@ -50,6 +63,7 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
     std::int64_t next_check = kRestCheckSteps;
     int rest_checks = 0;
     std::int64_t step = 0;
+    TFate fate = TFate::Open;
     try {
         while (step < setup.StepLimit) {
             ++step;  // counted before it runs: a step that fails has still changed the ball
@@ -73,16 +87,33 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
                     r.AtRest = true;
                     break;
                 }
+                if (setup.StopWhenDecided) {
+                    const double time_left = static_cast<double>(setup.StepLimit - step) * Params.Dt;  // s
+                    fate = FateOf(Ball, Params, time_left);
+                    if (fate != TFate::Open) break;
+                }
             }
         }
     } catch (const ESimError& e) {
         r.Outcome = TOutcome::Error;
-        r.Message = e.what();
+        r.Message = e.Message();
     }
     r.Steps = step;
     r.Final = Ball;
     if (observer && step % every != 0) observer(step);
-    if (r.Outcome != TOutcome::Error) r.Outcome = Judge(r);
+    if (r.Outcome == TOutcome::Error) {
+        r.Ended = TEnded::Error;
+    } else if (fate != TFate::Open) {
+        // What running on would give: in the cup for good is holed; out for
+        // good comes to rest outside, having touched the hole or not.
+        r.Ended = TEnded::Decided;
+        r.Outcome = fate == TFate::Holed ? TOutcome::Holed
+                    : TouchedTheHole(r)  ? TOutcome::LippedOut
+                                         : TOutcome::Missed;
+    } else {
+        r.Ended = r.AtRest ? TEnded::AtRest : TEnded::TimeLimit;
+        r.Outcome = Judge(r);
+    }
     return r;
 }
 

@@ -27,8 +27,20 @@ enum class TOutcome {
 inline constexpr TOutcome kAllOutcomes[] = {TOutcome::Holed, TOutcome::LippedOut, TOutcome::Missed,
                                             TOutcome::Moving, TOutcome::Error};
 
+// Why a putt stopped.
+enum class TEnded {
+    Decided,    // its outcome could no longer change (only when asked to stop then)
+    AtRest,     // the ball came to rest
+    TimeLimit,  // the step limit was reached
+    Error,      // the simulation raised a floating-point error
+};
+
+inline constexpr TEnded kAllEndings[] = {TEnded::Decided, TEnded::AtRest, TEnded::TimeLimit, TEnded::Error};
+
 std::string_view OutcomeName(TOutcome outcome);  // "holed", "lipped out", ...
 std::optional<TOutcome> OutcomeFromName(std::string_view name);
+std::string_view EndedName(TEnded ended);        // "decided", "at rest", "time limit", "error"
+std::optional<TEnded> EndedFromName(std::string_view name);
 
 // "At rest": the speed of the centre and the surface speed of the horizontal
 // spin, BallRadius * |(WX, WY)|, both below kRestSpeed at kRestChecks checks in
@@ -48,12 +60,16 @@ struct TPuttSetup {
     std::string SpeedText = "1.95";       // m/s, initial speed along +x, as typed in the window
     std::string OffsetText = "0";         // m, offset of the line on the y axis, as typed
     std::int64_t StepLimit = 5'000'000;   // steps of Params.Dt (1 µs) at most
+    // Stop as soon as the outcome can no longer change (cli/fate.h) and
+    // report the outcome that running to rest would give.
+    bool StopWhenDecided = false;
 };
 
 struct TPuttResult {
     TOutcome Outcome = TOutcome::Missed;
     std::string Message;                        // the error's text, for TOutcome::Error
     bool AtRest = false;                        // stopped because the ball came to rest
+    TEnded Ended = TEnded::TimeLimit;           // why it stopped
     std::int64_t Steps = 0;                     // steps run
     TBallState Final{};                         // the ball's state at the end
     std::array<std::int64_t, 4> ContactSteps{}; // steps that touched green, bottom, wall, rim

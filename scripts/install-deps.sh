@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  libpng-dev libcli11-dev
+  libpng-dev libcli11-dev libcairo2-dev libgif-dev
   xvfb xauth fonts-dejavu-core openbox
   locales
 )
@@ -45,8 +45,10 @@ if [ ${#missing[@]} -gt 0 ] || $added_arch; then
 fi
 
 # A locale with a decimal comma, for the test that the readouts ignore the
-# process locale.
+# process locale. Listed in /etc/locale.gen, so that a later reconfiguration
+# of the locales package keeps it.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   echo "Generating the locale de_DE.UTF-8" >&2
-  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+  "${sudo_cmd[@]}" sh -c 'grep -q "^de_DE.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null ||
+    echo "de_DE.UTF-8 UTF-8" >> /etc/locale.gen; locale-gen' >/dev/null || true
 fi

@@ -1,62 +1,25 @@
 // The map's chart: every cell in its outcome's colour at its place, a legend
-// with every colour, labels in a font that has every character they use, and
-// nothing drawn outside the picture's size.
+// with every colour, labels in antialiased type, and nothing drawn outside
+// the picture's size.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "cli/bitmap_font.h"
 #include "cli/map_chart.h"
-#include "views/raster_canvas.h"
 
 namespace putt::cli {
 namespace {
 
 constexpr TColor kWhite{255, 255, 255};
 
-TEST(BitmapFont, GlyphsAreWellFormedAndDistinct) {
-    std::set<std::string> seen;
-    const std::string chars =
-        " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.,-+/():=%?";
-    for (char c : chars) {
-        ASSERT_TRUE(HasGlyph(c)) << c;
-        std::string bits;
-        for (std::string_view row : GlyphOf(c)) {
-            ASSERT_EQ(row.size(), static_cast<std::size_t>(kGlyphWidth)) << c;
-            ASSERT_EQ(row.find_first_not_of(".#"), std::string_view::npos) << c;
-            bits += row;
-        }
-        EXPECT_TRUE(seen.insert(bits).second) << "'" << c << "' looks like another character";
-    }
-    EXPECT_FALSE(HasGlyph('~'));
-    EXPECT_EQ(GlyphOf('~'), GlyphOf('?'));
-}
-
-// Counts the pixels of `canvas` that are not white, inside a box.
-int Ink(const TRasterCanvas& canvas, int x1, int y1, int x2, int y2) {
+// Counts the pixels of `image` that are not white, inside a box.
+int Ink(const TChartImage& image, int x1, int y1, int x2, int y2) {
     int n = 0;
     for (int y = y1; y < y2; ++y)
-        for (int x = x1; x < x2; ++x) n += canvas.Pixel(x, y) != kWhite;
+        for (int x = x1; x < x2; ++x) n += image.Pixel(x, y) != kWhite;
     return n;
-}
-
-TEST(BitmapFont, TextStaysInItsBoxAndScalesByArea) {
-    const std::string text = "speed (m/s) -0.05";
-    const int x = 7, y = 5;
-    for (int scale : {1, 3}) {
-        TRasterCanvas canvas(400, 60);
-        DrawText(canvas, x, y, text, {0, 0, 0}, scale);
-        const int w = TextWidth(text, scale), h = TextHeight(scale);
-        EXPECT_EQ(w, (static_cast<int>(text.size()) * 6 - 1) * scale);
-        EXPECT_EQ(Ink(canvas, 0, 0, 400, 60), Ink(canvas, x, y, x + w, y + h)) << scale;
-    }
-    TRasterCanvas one(200, 20), three(600, 60);
-    DrawText(one, 0, 0, text, {0, 0, 0}, 1);
-    DrawText(three, 0, 0, text, {0, 0, 0}, 3);
-    EXPECT_GT(Ink(one, 0, 0, 200, 20), 0);
-    EXPECT_EQ(Ink(three, 0, 0, 600, 60), 9 * Ink(one, 0, 0, 200, 20));
 }
 
 struct TTickCase {
@@ -123,7 +86,7 @@ std::vector<std::optional<TOutcome>> Pattern(const TMapGrid& grid) {
 TEST(MapChart, EachCellHasItsOutcomesColourAtItsPlace) {
     const TMapGrid grid = ChartGrid();
     const TChartLayout layout = MapChartLayout(grid);
-    TRasterCanvas canvas(layout.Width, layout.Height);
+    TChartImage canvas(layout.Width, layout.Height, kWhite);
     const auto outcomes = Pattern(grid);
     DrawMapChart(canvas, grid, outcomes);
     for (std::size_t cell = 0; cell < grid.CellCount(); ++cell) {
@@ -142,7 +105,7 @@ TEST(MapChart, EachCellHasItsOutcomesColourAtItsPlace) {
 TEST(MapChart, LegendShowsEveryOutcomesColour) {
     const TMapGrid grid = ChartGrid();
     const TChartLayout layout = MapChartLayout(grid);
-    TRasterCanvas canvas(layout.Width, layout.Height);
+    TChartImage canvas(layout.Width, layout.Height, kWhite);
     DrawMapChart(canvas, grid, std::vector<std::optional<TOutcome>>(grid.CellCount()));  // no cells at all
     std::set<std::tuple<int, int, int>> colours;
     for (int y = 0; y < layout.Height; ++y)
@@ -163,22 +126,17 @@ TEST(MapChart, EverythingIsDrawnWithinTheLayoutsSize) {
                                  TMapGrid{{1, 1 + 0x1p-52, 1e-16}, {1e16, 1e16 + 2, 2}, 1}}) {
         const TChartLayout layout = MapChartLayout(grid);
         constexpr int kExtra = 40;  // px of canvas beyond the layout, to stay white
-        TRasterCanvas canvas(layout.Width + kExtra, layout.Height + kExtra);
+        TChartImage canvas(layout.Width + kExtra, layout.Height + kExtra, kWhite);
         DrawMapChart(canvas, grid, Pattern(grid));
         EXPECT_EQ(Ink(canvas, layout.Width, 0, layout.Width + kExtra, layout.Height + kExtra), 0);
         EXPECT_EQ(Ink(canvas, 0, layout.Height, layout.Width + kExtra, layout.Height + kExtra), 0);
-        // Every character of every label has a glyph of its own.
-        for (double t : layout.SpeedTicks)
-            for (char c : TickLabel(t)) EXPECT_TRUE(HasGlyph(c)) << c;
-        for (double t : layout.OffsetTicks)
-            for (char c : TickLabel(t)) EXPECT_TRUE(HasGlyph(c)) << c;
     }
 }
 
 TEST(MapChart, AxesCarryTicksAndLabels) {
     const TMapGrid grid = ChartGrid();
     const TChartLayout layout = MapChartLayout(grid);
-    TRasterCanvas canvas(layout.Width, layout.Height);
+    TChartImage canvas(layout.Width, layout.Height, kWhite);
     DrawMapChart(canvas, grid, Pattern(grid));
     const TRect first = MapCellBox(layout, grid, 0, 0);
     const TRect last = MapCellBox(layout, grid, 3, 2);
@@ -186,6 +144,25 @@ TEST(MapChart, AxesCarryTicksAndLabels) {
     EXPECT_GT(Ink(canvas, first.Left, first.Bottom + 1, last.Right, layout.Height), 200);
     EXPECT_GT(Ink(canvas, 0, last.Top, first.Left - 1, first.Bottom), 100);
     EXPECT_EQ(layout.SpeedTicks.size(), 4u);  // 0.5, 1, 1.5, 2
+}
+
+// Real type: antialiased edges give the labels many grey levels between the
+// ink and the paper, where a bitmap font has only the two.
+TEST(MapChart, LabelsAreInAntialiasedType) {
+    const TMapGrid grid = ChartGrid();
+    const TChartLayout layout = MapChartLayout(grid);
+    TChartImage canvas(layout.Width, layout.Height, kWhite);
+    DrawMapChart(canvas, grid, Pattern(grid));
+    const TRect first = MapCellBox(layout, grid, 0, 0);
+    std::set<int> greys;  // in the speed labels under the plot
+    for (int y = first.Bottom + 8; y < layout.Height; ++y)
+        for (int x = 0; x < layout.Width; ++x) {
+            const TColor c = canvas.Pixel(x, y);
+            if (c.R == c.G && c.G == c.B) greys.insert(c.R);
+        }
+    EXPECT_GT(greys.size(), 10u);
+    EXPECT_TRUE(greys.count(255));
+    EXPECT_LT(*greys.begin(), 60);  // and the type is dark
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 // the whole map or are refused with a clear reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <map>
 #include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli/map.h"
+#include "cli/map_file.h"
 #include "outcome_printer.h"
 
 namespace putt::cli {
@@ -193,7 +196,7 @@ TEST(Map, EachCellIsThePuttOfItsSpeedAndOffset) {
         EXPECT_EQ(rows[i].Cell, i);
         const std::size_t si = i / 3, oi = i % 3;  // speed-major
         const TPuttResult alone =
-            RunPutt({grid.Speed.ValueText(si), grid.Offset.ValueText(oi), StepsForTime(grid.TimeLimit)});
+            RunPutt({grid.Speed.ValueText(si), grid.Offset.ValueText(oi), StepsForTime(grid.TimeLimit), true});
         EXPECT_EQ(rows[i].Result.Outcome, alone.Outcome) << i;
         EXPECT_EQ(rows[i].Result.Final.X, alone.Final.X) << i;
         EXPECT_EQ(rows[i].Result.Final.Y, alone.Final.Y) << i;
@@ -206,6 +209,65 @@ TEST(Map, EachCellIsThePuttOfItsSpeedAndOffset) {
         EXPECT_EQ(r.Outcome, TOutcome::Moving) << si;
         EXPECT_EQ(r.StepsTouching(skBottom) + r.StepsTouching(skWall) + r.StepsTouching(skRim), 0) << si;
     }
+}
+
+// Stopping a putt once its outcome is decided must give, cell for cell, the
+// outcome of running it to rest: across the capture region and beyond it
+// with a limit short enough that many balls are still moving, slow putts
+// beside the hole that come to rest, and the islands on the centre line
+// (1.85-1.9 and 2.05-2.1 m/s).
+TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
+    const auto grid = [](TAxis speed, TAxis offset, double limit) {
+        TMapGrid g;
+        g.Speed = speed;
+        g.Offset = offset;
+        g.TimeLimit = limit;
+        return g;
+    };
+    const TMapGrid grids[] = {
+        grid({0.3, 2.4, 0.3}, {-0.075, 0.075, 0.0075}, 0.6),  // 8 x 21, offset 0 among them
+        grid({0.2, 0.5, 0.1}, {0.05, 0.08, 0.005}, 1.0),       // 4 x 7
+        grid({1.8, 2.15, 0.05}, {0, 0, 1}, 1.5),              // 8 x 1
+        // Bounces out of the cup backwards and comes to rest 0.479 s after
+        // the reset: a limit just short of that must find it still moving.
+        grid({1.805, 1.805, 1}, {0, 0, 1}, 0.4786),
+    };
+    std::map<TOutcome, int> outcomes;
+    std::map<TEnded, int> endings;
+    std::size_t cells = 0, islands_holed = 0;
+    std::int64_t early_steps = 0, full_steps = 0;
+    for (const TMapGrid& g : grids) {
+        TMapGrid to_rest = g;
+        to_rest.ToRest = true;
+        const std::vector<TMapRow> early = ComputeMap(g, TShard{}, 2);
+        const std::vector<TMapRow> full = ComputeMap(to_rest, TShard{}, 2);
+        ASSERT_EQ(early.size(), full.size());
+        for (std::size_t i = 0; i < early.size(); ++i) {
+            const TPuttResult& e = early[i].Result;
+            const TPuttResult& f = full[i].Result;
+            EXPECT_EQ(e.Outcome, f.Outcome) << "speed " << g.Speed.ValueText(g.SpeedIndex(i)) << ", offset "
+                                            << g.Offset.ValueText(g.OffsetIndex(i));
+            EXPECT_NE(f.Ended, TEnded::Decided) << i;
+            // Until it stops, the early putt is the very same putt.
+            if (e.Ended == TEnded::Decided)
+                EXPECT_LT(e.Steps, f.Steps) << i;
+            else
+                EXPECT_EQ(e.Steps, f.Steps) << i;
+            ++outcomes[f.Outcome];
+            ++endings[e.Ended];
+            if (&g == &grids[2] && f.Outcome == TOutcome::Holed) ++islands_holed;
+            early_steps += e.Steps;
+            full_steps += f.Steps;
+        }
+        cells += early.size();
+    }
+    EXPECT_EQ(cells, 205u);
+    // Every outcome but an error, each way of stopping, and the islands.
+    for (TOutcome o : {TOutcome::Holed, TOutcome::LippedOut, TOutcome::Missed, TOutcome::Moving})
+        EXPECT_GT(outcomes[o], 0) << OutcomeName(o);
+    for (TEnded e : {TEnded::Decided, TEnded::AtRest, TEnded::TimeLimit}) EXPECT_GT(endings[e], 0) << EndedName(e);
+    EXPECT_GE(islands_holed, 2u);
+    EXPECT_LT(early_steps, full_steps);
 }
 
 TEST(Map, SameBytesWithOneOrTwoThreads) {
@@ -223,6 +285,27 @@ TEST(Map, CsvReadsBack) {
     std::ostringstream again;
     WriteMapCsv(again, file);
     EXPECT_EQ(again.str(), csv);
+}
+
+// What a failed putt writes reads back: a message with a comma, and a
+// state that overflowed.
+TEST(Map, ErrorRowReadsBack) {
+    const TMapGrid grid = SmallGrid();
+    TMapRow row{4, {}};
+    row.Result.Outcome = TOutcome::Error;
+    row.Result.Ended = TEnded::Error;
+    row.Result.Message = "Floating point overflow, \"x\"";
+    row.Result.Final.Time = 0.25;
+    row.Result.Final.X = std::numeric_limits<double>::infinity();
+    row.Result.Final.Y = -std::numeric_limits<double>::infinity();
+    row.Result.Final.Z = std::numeric_limits<double>::quiet_NaN();
+    TMapFile file = MakeMapFile(grid, TShard{}, {row});
+    std::ostringstream out;
+    WriteMapCsv(out, file);
+    const TMapFile back = Read(out.str());
+    ASSERT_EQ(back.Lines.size(), 1u);
+    EXPECT_EQ(back.Lines[0].Outcome, TOutcome::Error);
+    EXPECT_EQ(back.Lines[0].Text, file.Lines[0].Text);
 }
 
 TEST(Map, ShardsMergedEqualTheWholeMap) {
@@ -267,12 +350,18 @@ std::string WithoutLine(const std::string& text, const std::string& starting) {
     return out;
 }
 
-// The row of `cell` with its outcome (the fourth field) replaced by `outcome`.
-std::string WithOutcome(const std::string& text, std::size_t cell, const std::string& outcome) {
+// The row of `cell` with its field `field` (0 for the cell, 3 for the
+// outcome, 4 for the ending, 13 for the message) replaced by `value`.
+std::string WithField(const std::string& text, std::size_t cell, int field, const std::string& value) {
     const std::size_t row = text.find("\n" + std::to_string(cell) + ",") + 1;
     std::size_t at = row;
-    for (int comma = 0; comma < 3; ++comma) at = text.find(',', at) + 1;
-    return std::string(text).replace(at, text.find(',', at) - at, outcome);
+    for (int comma = 0; comma < field; ++comma) at = text.find(',', at) + 1;
+    const std::size_t end = std::min(text.find(',', at), text.find('\n', at));
+    return std::string(text).replace(at, end - at, value);
+}
+
+std::string WithOutcome(const std::string& text, std::size_t cell, const std::string& outcome) {
+    return WithField(text, cell, 3, outcome);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -351,6 +440,43 @@ const TBadMerge kBadMerges[] = {
     {"UnknownOutcome",
      [] { return std::vector{SmallShards().A, WithOutcome(SmallShards().B, 5, "dropped")}; },
      "unknown outcome 'dropped'"},
+    // Shard 2/2 holds cells 1, 3, 5 and 7: cell 5 is on line 6, after the
+    // grid line, the shard line, the column names and two rows.
+    {"TimeNotANumber", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 5, "not-a-time")}; },
+     "s2.csv: line 6: time 'not-a-time' is not a number"},
+    {"EmptyX", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 6, "")}; },
+     "s2.csv: line 6: x '' is not a number"},
+    {"ZWithUnit", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 8, "0.02m")}; },
+     "s2.csv: line 6: z '0.02m' is not a number"},
+    {"NegativeSteps", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 9, "-1")}; },
+     "s2.csv: line 6: green_steps '-1' is not a step count"},
+    {"FractionalSteps", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 12, "1.5")}; },
+     "s2.csv: line 6: rim_steps '1.5' is not a step count"},
+    {"StepsBeyond64Bits",
+     [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 10, "99999999999999999999")}; },
+     "s2.csv: line 6: bottom_steps '99999999999999999999' is not a step count"},
+    {"MessageOnAPutt", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 13, "oops")}; },
+     "s2.csv: line 6: message 'oops' is not empty, as it must be on a row that is not an error"},
+    {"ErrorWithoutMessage",
+     [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "error"), 5, 4, "error")}; },
+     "s2.csv: line 6: an error row without a message"},
+    {"MissingField", [] { return std::vector{SmallShards().A, Replaced(SmallShards().B, ",\n", "\n")}; },
+     "s2.csv: line 4: expected 14 fields"},
+    {"UnknownEnding", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 4, "stopped")}; },
+     "s2.csv: line 6: ended 'stopped' is not a known ending"},
+    {"DecidedWhileMoving",
+     [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "moving"), 5, 4, "decided")}; },
+     "s2.csv: line 6: ended 'decided' does not fit the outcome 'moving'"},
+    {"MissedAtTheTimeLimit",
+     [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "missed"), 5, 4, "time limit")}; },
+     "s2.csv: line 6: ended 'time limit' does not fit the outcome 'missed'"},
+    {"OtherMode",
+     [] {
+         TMapGrid to_rest = SmallGrid();
+         to_rest.ToRest = true;
+         return std::vector{SmallShards().A, MapCsv(to_rest, TShard{2, 2}, 1)};
+     },
+     "'s2.csv' and 's1.csv' were computed in different modes"},
 };
 INSTANTIATE_TEST_SUITE_P(Map, BadMergeTest, testing::ValuesIn(kBadMerges),
                          [](const auto& info) { return std::string(info.param.Name); });

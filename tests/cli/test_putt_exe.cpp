@@ -1,14 +1,23 @@
 // The real `putt` program, as a user or a batch script meets it: exit
 // statuses, one-line errors with the window's message for a bad number, no
-// output file after a failure, and files that are the same bytes every time.
+// output file after a failure, files that are the same bytes every time, and
+// outputs that never replace what is not a regular file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,10 +67,20 @@ TEST_P(BadCallTest, ExitsWithStatus2AndOneLineAndWritesNothing) {
 const TBadCall kBadCalls[] = {
     {"SpeedNotANumber", "run --speed abc --csv c.csv --png v", "'abc' is not a valid floating point value"},
     {"OffsetWithComma", "run --offset 1,5 --csv c.csv", "'1,5' is not a valid floating point value"},
-    {"EmptySpeed", "run --speed '' --csv c.csv", "'' is not a valid floating point value"},
+    {"EmptySpeed", "run --speed '' --csv c.csv", "--speed needs a value"},
     {"TimeLimitNotANumber", "run --time-limit 5s --csv c.csv", "'5s' is not a valid floating point value"},
     {"TimeLimitNegative", "run --time-limit -1 --csv c.csv", "--time-limit must be above 0 and at most 3600 s"},
     {"EveryZero", "run --every 0 --csv c.csv", "--every must be at least 1"},
+    {"FilmEveryWithoutFilm", "run --film-every 20 --csv c.csv", "--film-every needs --film"},
+    {"FilmSpeedWithoutFilm", "run --film-speed 0.5 --path p", "--film-speed needs --film"},
+    {"FilmEveryNotANumber", "run --film f.gif --film-every 10ms", "'10ms' is not a valid floating point value"},
+    {"FilmEveryZero", "run --film f.gif --film-every 0 --plot q.png",
+     "--film-every must be above 0 and at most 3600000 ms"},
+    {"FilmEveryBelowAStep", "run --film f.gif --film-every 0.0004", "--film-every must be at least one step, 0.001 ms"},
+    {"FilmFasterThanGifDelays", "run --film f.gif --film-speed 2 --csv c.csv",
+     "--film-speed 2 with frames every 10 ms would show each frame for less than 10 ms, the shortest a GIF "
+     "can; lower --film-speed or raise --film-every"},
+    {"FilmSpeedZero", "run --film f.gif --film-speed 0", "--film-speed must be above 0"},
     {"UnknownOption", "run --bogus", "The following argument was not expected: --bogus"},
     {"NoCommand", "", "A subcommand is required"},
     {"MapSpeedNotANumber", "map --speed-min x -o m.csv", "'x' is not a valid floating point value"},
@@ -84,6 +103,18 @@ const TBadCall kBadCalls[] = {
      "--time-limit 0.001 -o t.csv --png t.png",
      "--speed-step 1e-16 is too small for speeds near 1: neighbouring values would run as the same putt "
      "(12 significant digits)"},
+    // Counts are plain decimal numbers that fit; empty values are refused in
+    // either form, and "--speed=" does not take the next argument as its value.
+    // (Each with a short putt, so that a value wrongly accepted fails quickly.)
+    {"EveryTooLarge", "run --every 99999999999999999999 --csv c.csv --time-limit 1e-5", "--every: '99999999999999999999' is not a whole number"},
+    {"EveryHex", "run --every 0x10 --csv c.csv --time-limit 1e-5", "--every: '0x10' is not a whole number"},
+    {"EveryExponent", "run --every 1e3 --csv c.csv --time-limit 1e-5", "--every: '1e3' is not a whole number"},
+    {"PngEveryWithSpace", "run --png v --png-every ' 5' --time-limit 1e-5", "--png-every: ' 5' is not a whole number"},
+    {"ThreadsHex", "map --threads 0x2 -o m.csv --time-limit 1e-5", "--threads: '0x2' is not a whole number"},
+    {"EmptyWithEquals", "run --speed= --time-limit=1e-6 --csv c.csv", "--speed needs a value"},
+    {"EmptyFileWithEquals", "run --csv= --time-limit 1e-6", "--csv needs a value"},
+    {"EmptyFile", "run --csv '' --time-limit 1e-6", "--csv needs a value"},
+    {"EmptyOutput", "map -o '' --png m.png --time-limit 1e-5", "--output needs a value"},
     {"MapOffsetStepAt1e16",
      "map --speed-min 1 --speed-max 1 --offset-min 1e16 --offset-max 10000000000000002 --offset-step 2 "
      "--time-limit 0.001 -o t.csv --png t.png",
@@ -143,6 +174,39 @@ TEST(PuttProgram, FailureAfterTheRunLeavesNoHalfWrittenCourse) {
     const TProgramRun r = Putt(dir, "run --time-limit 0.01 --csv c.csv --png no-such-dir/v");
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err.rfind("putt: error: ", 0), 0u);
+    EXPECT_TRUE(dir.Files().empty()) << dir.Files().front();
+}
+
+TEST(PuttProgram, RunWritesEveryPictureItIsAskedFor) {
+    TTempDir dir;
+    const TProgramRun r =
+        Putt(dir, "run --time-limit 0.05 --csv c.csv --png v --path p --film f.gif --plot q.png");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    std::vector<std::string> files = dir.Files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"c.csv", "f.gif", "p-path-side.png", "p-path-top.png", "q.png",
+                                               "v-side.png", "v-top.png"}));
+    EXPECT_EQ(Contents(dir / "f.gif").substr(0, 6), "GIF89a");
+}
+
+// A putt that fails in its first step (the speed overflows) still has its
+// pictures: one sample, a film of two frames, plots with nothing to draw.
+TEST(PuttProgram, PicturesOfAPuttStoppedByAnError) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, "run --speed 1e200 --path p --film f.gif --plot q.png");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), "outcome: error");
+    for (const char* png : {"p-path-top.png", "p-path-side.png", "q.png"})
+        EXPECT_EQ(Contents(dir / png).substr(1, 3), "PNG") << png;
+    EXPECT_EQ(Contents(dir / "f.gif").substr(0, 6), "GIF89a");
+}
+
+TEST(PuttProgram, OnePictureThatCannotBeWrittenLeavesNoOutputAtAll) {
+    TTempDir dir;
+    const TProgramRun r =
+        Putt(dir, "run --time-limit 0.01 --csv c.csv --path p --film f.gif --plot no-such-dir/q.png");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err.rfind("putt: error: cannot write 'no-such-dir/q.png'", 0), 0u) << r.Err;
     EXPECT_TRUE(dir.Files().empty()) << dir.Files().front();
 }
 
@@ -241,6 +305,273 @@ TEST(PuttProgram, LostStandardOutputIsAnError) {
     }
     EXPECT_EQ(Contents(dir / "again.csv"), Contents(dir / "whole.csv"));
     EXPECT_EQ(Contents(dir / "merged.csv"), Contents(dir / "whole.csv"));
+}
+
+TEST(PuttProgram, CountsAreDecimal) {
+    TTempDir dir;
+    // A leading zero is not octal: every 10 steps, not every 8.
+    ASSERT_EQ(Putt(dir, "run --time-limit 3e-5 --every 010 --csv c.csv").Status, 0);
+    std::vector<std::string> steps;
+    for (const std::string& line : Lines(Contents(dir / "c.csv"))) steps.push_back(line.substr(0, line.find(',')));
+    EXPECT_EQ(steps, (std::vector<std::string>{"step", "0", "10", "20", "30"}));
+}
+
+// ---- Outputs that are not plain new files ---------------------------------
+
+// How the program is started for the tests below: without a shell, with its
+// own umask and file size limit, and with SIGPIPE and SIGXFSZ at their
+// defaults whatever the test runner ignores, so that the program's own
+// handling is what is tested.
+struct TChild {
+    std::vector<std::string> Args;
+    mode_t Umask = 022;
+    rlim_t FileSizeLimit = RLIM_INFINITY;  // bytes
+    int Stdout = -1;                       // descriptor for standard output; -1: a file, read back
+};
+
+// Exit status, or 128 + the signal that killed it, as a shell reports it.
+TProgramRun Spawn(const TTempDir& dir, const TChild& child) {
+    const std::string out_path = dir / ".stdout", err_path = dir / ".stderr";
+    std::vector<char*> argv{const_cast<char*>(PUTT_EXE)};
+    for (const std::string& a : child.Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec.
+        const int out = child.Stdout >= 0 ? child.Stdout : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::dup2(in, 0) < 0 ||
+            ::chdir(dir.Path().c_str()) != 0)
+            ::_exit(126);
+        ::umask(child.Umask);
+        const rlimit limit{child.FileSizeLimit, child.FileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::execv(PUTT_EXE, argv.data());
+        ::_exit(127);
+    }
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    TProgramRun run;
+    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    run.Out = Contents(out_path);
+    run.Err = Contents(err_path);
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
+    return run;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The tiny map's arguments with `more` after them.
+std::vector<std::string> MapArgs(const std::string& more) { return Words(std::string("map ") + kGrid + " " + more); }
+
+// The tiny map's CSV and chart, as written to plain new files.
+struct TWholeMap {
+    std::string Csv, Png;
+};
+
+const TWholeMap& WholeMap() {
+    static const TWholeMap map = [] {
+        TTempDir dir;
+        const TProgramRun r = Spawn(dir, {MapArgs("-o m.csv --png m.png")});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        return TWholeMap{Contents(dir / "m.csv"), Contents(dir / "m.png")};
+    }();
+    return map;
+}
+
+unsigned Permissions(const std::string& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions()) & 0777u;
+}
+
+// A link to an existing file replaces that file and keeps its permissions; a
+// link to nothing yet creates its target with the umask's mode; the links stay.
+TEST(PuttOutputs, SymbolicLinksAreWrittenThrough) {
+    TTempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    std::ofstream(dir / "sub/old.csv") << "old\n";
+    std::filesystem::permissions(dir / "sub/old.csv", std::filesystem::perms(0604));
+    std::filesystem::create_symlink("sub/old.csv", dir / "link.csv");
+    std::filesystem::create_symlink("sub/chart.png", dir / "link.png");  // dangling
+    const TProgramRun r = Spawn(dir, {MapArgs("-o link.csv --png link.png"), 002});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
+    EXPECT_EQ(Contents(dir / "sub/old.csv"), WholeMap().Csv);
+    EXPECT_EQ(Contents(dir / "sub/chart.png"), WholeMap().Png);
+    EXPECT_EQ(Permissions(dir / "sub/old.csv"), 0604u);
+    EXPECT_EQ(Permissions(dir / "sub/chart.png"), 0666u & ~002u);
+    EXPECT_EQ(dir.Files().size(), 3u);  // sub, link.csv, link.png: no temporary left
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 2);
+}
+
+TEST(PuttOutputs, NewFilesGetTheUmasksMode) {
+    TTempDir dir;
+    for (const mode_t mask : {022u, 027u, 077u}) {
+        std::filesystem::remove(dir / "c.csv");
+        ASSERT_EQ(Spawn(dir, {Words("run --time-limit 1e-5 --csv c.csv"), mask}).Status, 0);
+        EXPECT_EQ(Permissions(dir / "c.csv"), 0666u & ~mask) << std::oct << mask;
+    }
+}
+
+// A FIFO gets the bytes through the FIFO itself. The reader is there first
+// (so the program's open does not wait), and the map's few hundred bytes fit
+// in the FIFO's buffer, so they can be read once the program has ended; a
+// program that replaced the FIFO would leave the reader with nothing.
+TEST(PuttOutputs, FifoIsWrittenInPlace) {
+    TTempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0) << std::strerror(errno);
+    const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    const TProgramRun r = Spawn(dir, {MapArgs("-o fifo")});
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(received, WholeMap().Csv);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"fifo"});
+}
+
+// The null device (1, 3) takes everything; the full device (1, 7) refuses
+// every write with "no space left on device", which must fail the command
+// and leave its other output as it was. Both stay devices.
+TEST(PuttOutputs, CharacterDevicesAreWrittenInPlace) {
+    TTempDir dir;
+    if (::geteuid() != 0) GTEST_SKIP() << "making device nodes (mknod) needs root";
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        ::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "mknod is not allowed here (no CAP_MKNOD): " << std::strerror(errno);
+    struct statvfs fs;
+    if (::statvfs(dir.Path().c_str(), &fs) == 0 && (fs.f_flag & ST_NODEV))
+        GTEST_SKIP() << "the temporary directory's file system is mounted nodev: its devices cannot be opened";
+    std::ofstream(dir / "m.csv") << "old\n";
+
+    const TProgramRun to_null = Spawn(dir, {MapArgs("-o null")});
+    EXPECT_EQ(to_null.Status, 0) << to_null.Err;
+    const TProgramRun to_full = Spawn(dir, {MapArgs("-o m.csv --png full")});
+    EXPECT_EQ(to_full.Status, 1);
+    EXPECT_EQ(to_full.Err, "putt: error: cannot write 'full': No space left on device\n");
+    EXPECT_EQ(Contents(dir / "m.csv"), "old\n");
+    for (const char* name : {"null", "full"}) EXPECT_TRUE(std::filesystem::is_character_file(dir / name)) << name;
+    EXPECT_EQ(dir.Files().size(), 3u);
+}
+
+// The temporary's name does not grow with the target's: 250 bytes is fine.
+TEST(PuttOutputs, LongFileName) {
+    TTempDir dir;
+    const std::string name = std::string(246, 'm') + ".csv";
+    const TProgramRun r = Spawn(dir, {MapArgs("-o " + name)});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Contents(dir / name), WholeMap().Csv);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{name});
+}
+
+TEST(PuttOutputs, DirectoryIsRefusedInOneLine) {
+    TTempDir dir;
+    std::filesystem::create_directory(dir / "d.csv");
+    const TProgramRun r = Spawn(dir, {MapArgs("-o d.csv")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "putt: error: cannot write 'd.csv': is a directory\n");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"d.csv"});
+}
+
+// A file size limit stands for a full disk: the write that crosses it fails
+// (EFBIG), and the command must replace neither of its two earlier files,
+// remove its temporaries and name the target, not the temporary.
+struct TFullDiskCase {
+    const char* Name;
+    std::string Args;
+    const char* First;   // the two outputs, in the order they are written
+    const char* Second;
+    bool SecondFails;    // else the first one does
+};
+
+TEST(PuttOutputs, FullDiskDuringTwoOutputsLeavesBothEarlierFiles) {
+    const TFullDiskCase cases[] = {
+        {"MapChartFails", std::string("map ") + kGrid + " -o a.csv --png b.png", "a.csv", "b.png", true},
+        {"MapCsvFails", std::string("map ") + kGrid + " -o a.csv --png b.png", "a.csv", "b.png", false},
+        {"MergeChartFails", "merge whole.csv -o a.csv --png b.png", "a.csv", "b.png", true},
+        {"RunPicturesFail", "run --time-limit 0.01 --every 10000 --csv a.csv --png b", "a.csv", "b-top.png", true},
+        // The film is written while the putt runs, the path and the plot after it.
+        {"RunFilmFails", "run --time-limit 0.05 --every 10000 --csv a.csv --film b.gif", "a.csv", "b.gif", true},
+        {"RunPathFails", "run --time-limit 0.05 --every 10000 --csv a.csv --path b", "a.csv", "b-path-top.png", true},
+        {"RunPlotFails", "run --time-limit 0.05 --every 10000 --csv a.csv --plot b.png", "a.csv", "b.png", true},
+    };
+    for (const TFullDiskCase& c : cases) {
+        TTempDir dir;
+        std::ofstream(dir / "whole.csv") << WholeMap().Csv;
+        // The sizes the outputs have, from a run without a limit.
+        ASSERT_EQ(Spawn(dir, {Words(c.Args)}).Status, 0) << c.Name;
+        const auto first = std::filesystem::file_size(dir / c.First);
+        const auto second = std::filesystem::file_size(dir / c.Second);
+        // A limit the first output just fits and the second does not, or
+        // one the first output crosses.
+        ASSERT_LT(first, second) << c.Name;
+        const rlim_t limit = c.SecondFails ? first : first - 1;
+        std::ofstream(dir / c.First) << "earlier first\n";
+        std::ofstream(dir / c.Second) << "earlier second\n";
+        const std::vector<std::string> before = dir.Files();
+
+        const TProgramRun r = Spawn(dir, {Words(c.Args), 022, limit});
+        EXPECT_EQ(r.Status, 1) << c.Name;
+        EXPECT_EQ(r.Err, std::string("putt: error: cannot write '") + (c.SecondFails ? c.Second : c.First) +
+                             "': File too large\n")
+            << c.Name;
+        EXPECT_EQ(Contents(dir / c.First), "earlier first\n") << c.Name;
+        EXPECT_EQ(Contents(dir / c.Second), "earlier second\n") << c.Name;
+        EXPECT_EQ(dir.Files(), before) << c.Name << ": a temporary is left";
+    }
+}
+
+// Standard output whose reader has gone: the write fails with EPIPE instead
+// of the program dying of SIGPIPE, and the status and message say so.
+TEST(PuttOutputs, ClosedPipeIsAnErrorWithAMessage) {
+    const std::vector<std::string> commands[] = {Words("run --time-limit 0.01"), MapArgs("")};
+    for (const std::vector<std::string>& args : commands) {
+        TTempDir dir;
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);  // the reader has gone before the first write
+        const TProgramRun r = Spawn(dir, {args, 022, RLIM_INFINITY, ends[1]});
+        ::close(ends[1]);
+        EXPECT_EQ(r.Status, 1) << args[0] << ": " << (r.Status > 128 ? "killed by a signal" : "");
+        EXPECT_EQ(r.Err, "putt: error: cannot write standard output\n") << args[0];
+        EXPECT_TRUE(dir.Files().empty()) << args[0];
+    }
+}
+
+// A shard damaged after the map wrote it is refused, with the file and the
+// line, and nothing is written.
+TEST(PuttOutputs, CorruptShardIsRefused) {
+    TTempDir dir;
+    ASSERT_EQ(Spawn(dir, {MapArgs("--shard 1/2 -o s1.csv")}).Status, 0);
+    ASSERT_EQ(Spawn(dir, {MapArgs("--shard 2/2 -o s2.csv")}).Status, 0);
+    // Shard 2/2 holds cells 1 and 3; replace the time (sixth field) of cell 3.
+    std::vector<std::string> lines = Lines(Contents(dir / "s2.csv"));
+    ASSERT_EQ(lines.size(), 5u);
+    std::string& row = lines[4];
+    std::size_t at = 0;
+    for (int comma = 0; comma < 5; ++comma) at = row.find(',', at) + 1;
+    row.replace(at, row.find(',', at) - at, "not-a-time");
+    std::ofstream out(dir / "s2.csv");
+    for (const std::string& line : lines) out << line << '\n';
+    out.close();
+
+    const TProgramRun r = Spawn(dir, {Words("merge s1.csv s2.csv -o m.csv --png m.png")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "putt: error: s2.csv: line 5: time 'not-a-time' is not a number\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.png"));
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "cli/run_pictures.h"
+
+#include <cmath>
+
+#include "cli/number_format.h"
+#include "cli/path_pictures.h"
+#include "cli/run_plot.h"
+#include "sim/number_text.h"
+
+namespace putt::cli {
+namespace {
+
+// Steps between film frames for --film-every (ms of simulated time).
+std::int64_t FrameStepsOf(const std::string& text) {
+    const double ms = TextToFloat(text, '.');
+    constexpr double kMaxMs = kMaxTimeLimit * 1000;
+    if (!(ms > 0 && ms <= kMaxMs)) throw TUsageError("--film-every must be above 0 and at most " + FormatGeneral(kMaxMs, 7) + " ms");
+    const std::int64_t steps = StepsForTime(ms / 1000);
+    if (steps < 1) throw TUsageError("--film-every must be at least one step, 0.001 ms");
+    return steps;
+}
+
+}  // namespace
+
+TRunPictures::TRunPictures(const TRunArgs& a, std::int64_t step_limit) {
+    if (!a.FilmEvery.empty() && a.FilmPath.empty()) throw TUsageError("--film-every needs --film");
+    if (!a.FilmSpeed.empty() && a.FilmPath.empty()) throw TUsageError("--film-speed needs --film");
+    if (!a.FilmPath.empty()) {
+        frame_steps_ = FrameStepsOf(a.FilmEvery.empty() ? "10" : a.FilmEvery);
+        const double speed = TextToFloat(a.FilmSpeed.empty() ? "1" : a.FilmSpeed, '.');
+        if (!(speed > 0 && std::isfinite(speed))) throw TUsageError("--film-speed must be above 0");
+        // GIF delays are whole hundredths of a second, at most 65535.
+        const long double frame_cs = frame_steps_ / (static_cast<long double>(StepsForTime(0.01)) * speed);
+        if (frame_cs < 1)
+            throw TUsageError("--film-speed " + FormatGeneral(speed, 6) + " with frames every " + FormatGeneral(frame_steps_ * 1e-3, 6) +
+                              " ms would show each frame for less than 10 ms, the shortest a GIF can; "
+                              "lower --film-speed or raise --film-every");
+        if (frame_cs > 65535)
+            throw TUsageError("--film-speed " + FormatGeneral(speed, 6) + " would show each frame for more than 655 s, "
+                              "the longest a GIF can; raise --film-speed or lower --film-every");
+        film_speed_ = speed;
+    }
+    if (!a.PathPrefix.empty() || !a.PlotPath.empty())
+        course_.emplace(TCourseRecorder::SampleStepsFor(step_limit));
+}
+
+void TRunPictures::Open(const TRunArgs& a, TOutputSet& outputs) {
+    if (!a.PathPrefix.empty()) {
+        path_top_ = &outputs.Add(a.PathPrefix + "-path-top.png");
+        path_side_ = &outputs.Add(a.PathPrefix + "-path-side.png");
+    }
+    if (!a.PlotPath.empty()) plot_ = &outputs.Add(a.PlotPath);
+    if (!a.FilmPath.empty()) {
+        film_file_ = &outputs.Add(a.FilmPath);
+        film_ = std::make_unique<TFilmWriter>(film_file_->Stream(), film_speed_);
+    }
+}
+
+TRunPictures::~TRunPictures() = default;
+
+std::int64_t TRunPictures::ObserveEvery() const { return course_ ? 1 : frame_steps_; }
+
+void TRunPictures::Observe(std::int64_t step, unsigned contacts) {
+    if (course_) course_->Observe(step, contacts);
+    if (film_ && step % frame_steps_ == 0) {
+        film_->AddFrame(step);
+        film_file_->ThrowIfFailed();  // a full disk or a closed FIFO ends the putt
+        last_frame_ = step;
+    }
+}
+
+void TRunPictures::Finish(const TRunArgs& a, const TPuttResult& r) {
+    if (course_) course_->Finish(r.Steps);
+    if (film_) {
+        if (last_frame_ != r.Steps) film_->AddFrame(r.Steps);
+        film_->Finish();
+        film_file_->ThrowIfFailed();
+    }
+    if (path_top_) {
+        const TPathPictures pictures = DrawPathPictures(*course_);
+        pictures.Top.WritePng(path_top_->Stream());
+        pictures.Side.WritePng(path_side_->Stream());
+    }
+    if (plot_) {
+        const std::string title = "Putt at " + a.Speed + " m/s, offset " + a.Offset + " m: " +
+                                  std::string(OutcomeName(r.Outcome)) + " (" + FormatGeneral(r.Final.Time, 6) + " s)";
+        DrawRunPlot(*course_, title).WritePng(plot_->Stream());
+    }
+}
+
+}  // namespace putt::cli
