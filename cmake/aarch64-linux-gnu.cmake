@@ -1,7 +1,7 @@
 # Cross build for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu, the
 # libraries coming from Debian's arm64 packages installed beside the host's
-# (multiarch: libpng-dev:arm64, libgtest-dev:arm64; scripts/install-deps.sh
-# --arm64 installs them). On such a machine:
+# (multiarch: libpng-dev:arm64, libgtest-dev:arm64, ...; scripts/install-deps.sh
+# installs them on x86-64). On such a machine:
 #
 #   cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 #         -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
@@ -20,6 +20,8 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+# The host's pkg-config, reading the arm64 packages' .pc files only.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 
 # Programs built here run on an x86-64 host through the user-mode emulator
 # (test discovery at build time, ctest, the programs' own tests).

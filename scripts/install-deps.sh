@@ -17,7 +17,8 @@ packages=(
 cross_arm64=false
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
   cross_arm64=true
-  packages+=(g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libgmock-dev:arm64 libpng-dev:arm64)
+  packages+=(g++-aarch64-linux-gnu qemu-user
+    libgtest-dev:arm64 libgmock-dev:arm64 libpng-dev:arm64 libcairo2-dev:arm64 libgif-dev:arm64)
 fi
 
 sudo_cmd=()
