@@ -5,8 +5,8 @@
 #   build/        the x87 build: everything, every test
 #   build-soft/   the software extended type on this machine (sim, views,
 #                 cli and their tests; no window, no benchmarks)
-#   build-arm64/  the same for ARM64 (cross-compiled, run under qemu-aarch64),
-#                 without the longest tests (see below)
+#   build-arm64/  the same for ARM64 (cross-compiled); the tests of sim/ and
+#                 views/ run under qemu-aarch64 (see below)
 #
 # and a table of putts (summaries, courses as CSV, final views as PNG) from
 # each, compared byte for byte with the x87 build's. The last two only on an
@@ -18,11 +18,13 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
-# Tests of the command line, the files and the threads of `putt` rather than
-# of its arithmetic: the same code in every build, run by the x87 one above.
-# Under the software type (and emulation) they would only cost minutes; the
-# table of putts below runs each build's `putt` itself.
-not_arithmetic='cli\.PuttProgram|cli\.Map/BadMergeTest|cli\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwoThreads|CsvReadsBack)'
+# Tests of the command line, the output files, the threads and the capture
+# map's early-decision rules of `putt` rather than of its arithmetic: the
+# same code in every build, run by the x87 one above. Under the software type
+# they would only cost minutes; the table of putts below runs each build's
+# `putt` itself.
+not_arithmetic='cli\.PuttProgram|cli\.PuttOutputs|cli\.Map/BadMergeTest|cli\.Fate\.NoLimitMakesTheRulesDisagreeWithRunningToRest'
+not_arithmetic+='|cli\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwoThreads|CsvReadsBack|DecidedEarlyGivesTheOutcomeOfRunningToRest)'
 
 # The comparisons need the x87 build to compare with, and the emulation an
 # x86-64 host; on any other processor the build above already has the
@@ -41,14 +43,12 @@ echo "== ARM64 under qemu-aarch64" >&2
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
 cmake --build build-arm64 --parallel "$jobs"
-# Under emulation each step costs some 80 times what it costs natively: the
-# whole-putt and whole-map tests (tens of seconds to minutes each there) are
-# left to the two builds above, and the table of putts below covers whole
-# putts on ARM64, compared with the x87 build byte for byte.
-whole_putts='sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit|cli\.Map\.EachCellIsThePuttOfItsSpeedAndOffset'
-whole_putts+='|cli\.PuttRun\.(MirroredOffsets|FloatingPointErrorIsAnOutcome|SamePuttGivesTheSameCourseTwice|MissedPuttRolls|ContactCounts)'
-QEMU_LD_PREFIX=/usr/aarch64-linux-gnu \
-  ctest --test-dir build-arm64 --output-on-failure --parallel "$jobs" -E "$not_arithmetic|$whole_putts"
+# Under emulation a step costs some 70 times what it costs natively: the
+# tests of sim/ and views/ run there, without the whole putts (tens of
+# seconds each), and `putt` as a whole runs the table of putts below,
+# compared with the x87 build byte for byte.
+QEMU_LD_PREFIX=/usr/aarch64-linux-gnu ctest --test-dir build-arm64 --output-on-failure --parallel "$jobs" \
+  -R '^(sim|views)\.' -E 'sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit'
 
 echo "== the same table of putts from every build" >&2
 table=$(mktemp -d)
