@@ -109,7 +109,10 @@ void RunStoppingAtFirstFault(Fast fast, Checked checked) {
     // Flags left by code outside the simulation are not this run's errors.
     if (RaisedFloatErrors()) [[unlikely]]
         ClearFloatErrors();
-    const TBallState entry = Ball;
+    // The state at entry, kept in per-thread storage rather than on the
+    // stack: measured, the stack copy made the step some 10 % slower.
+    static PUTT_STATE_STORAGE TBallState entry;
+    entry = Ball;
     const double entry_mu = Params.Mu;
     fast();
     if (const int raised = RaisedFloatErrors()) [[unlikely]] {
