@@ -110,24 +110,35 @@ inline TCheckedExt fabs(TCheckedExt a) {
     return TCheckedExt::Checked(fabs(Raw(a)));
 }
 
+// The state at the entry of the running step, for its replay; per thread,
+// like the ball.
+extern PUTT_STATE_STORAGE constinit TBallState ReplayEntry;
+
+// Thrown by the fast path where going on makes no sense after a fault (the
+// flags are up): the run is then replayed checked.
+struct TFaultSeen {};
+
 // Runs `fast` (the formulas over ext). If it raised a floating-point fault,
 // puts the ball and Mu back as they were, runs `checked` (the same formulas
 // over TCheckedExt), which throws at the first fault, and raises the fast
 // run's error should the checked one not throw (only a state poked from
-// outside with an infinity or NaN in it gets that far).
+// outside with an infinity or NaN in it gets that far). Both take the ball.
 template <class Fast, class Checked>
 void RunStoppingAtFirstFault(Fast fast, Checked checked) {
     // Flags left by code outside the simulation are not this run's errors.
     if (RaisedFloatErrors()) [[unlikely]]
         ClearFloatErrors();
-    const TBallState entry = Ball;
+    ReplayEntry = Ball;
     const double entry_mu = Params.Mu;
-    fast();
+    try {
+        fast(Ball);
+    } catch (const TFaultSeen&) {
+    }
     if (const int raised = RaisedFloatErrors()) [[unlikely]] {
-        Ball = entry;
+        Ball = ReplayEntry;
         Params.Mu = entry_mu;
         ClearFloatErrors();
-        checked();
+        checked(Ball);
         RaiseFloatError(raised);
     }
 }

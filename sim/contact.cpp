@@ -55,23 +55,25 @@ void Azimuth(const TBallState& b, double& CosAz, double& SinAz) {
 
 // An infinite or undefined approach speed would keep the impulse loop running
 // for ever. It only follows an earlier fault or a state poked from outside:
-// the fast path flags it (its run is then replayed checked), the checked one
-// reports it, the earlier fault first.
+// the fast path flags it and leaves (its run is then replayed checked), the
+// checked one reports it, the earlier fault first. Not returning matters for
+// speed too: the loop below is then compiled for a finite VN0 only.
 template <class ext>
-void NonFiniteApproach() {
-    if constexpr (std::is_same_v<ext, TCheckedExt>)
+[[noreturn]] void NonFiniteApproach() {
+    if constexpr (std::is_same_v<ext, TCheckedExt>) {
         RaiseFloatError(RaisedFloatErrors() | FE_INVALID);
-    else
+    } else {
         RaiseFloatFlags(FE_INVALID);
+        throw TFaultSeen{};
+    }
 }
 
 }  // namespace
 
 template <class ext>
-std::int64_t ResolveContactIn(TSurfaceKind kind) {
+std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
     using std::fabs;
     using std::sqrt;
-    TBallState& b = Ball;
     const TSimParams& p = Params;
 
     // Step 1: the velocity and angular velocity in the contact frame.
@@ -113,10 +115,8 @@ std::int64_t ResolveContactIn(TSurfaceKind kind) {
         break;
     }
     const double VN0 = VN;
-    if (!std::isfinite(VN0)) [[unlikely]] {
+    if (!std::isfinite(VN0)) [[unlikely]]
         NonFiniteApproach<ext>();
-        return 0;
-    }
 
     // Constants of this call, each rounded exactly as inside the formulas.
     const ext Mass = p.BallMass;
@@ -208,16 +208,16 @@ std::int64_t ResolveContactIn(TSurfaceKind kind) {
     return passes;
 }
 
-template std::int64_t ResolveContactIn<ext>(TSurfaceKind);
-template std::int64_t ResolveContactIn<TCheckedExt>(TSurfaceKind);
+template std::int64_t ResolveContactIn<ext>(TBallState&, TSurfaceKind);
+template std::int64_t ResolveContactIn<TCheckedExt>(TBallState&, TSurfaceKind);
 
 }  // namespace detail
 
 std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
     using namespace detail;
     std::int64_t passes = 0;
-    RunStoppingAtFirstFault([&] { passes = ResolveContactIn<ext>(kind); },
-                            [&] { passes = ResolveContactIn<TCheckedExt>(kind); });
+    RunStoppingAtFirstFault([&](TBallState& b) { passes = ResolveContactIn<ext>(b, kind); },
+                            [&](TBallState& b) { passes = ResolveContactIn<TCheckedExt>(b, kind); });
     return passes;
 }
 

@@ -7,9 +7,10 @@
 
 namespace putt::detail {
 
-// ResolveContact with the intermediates in `E` (ext or TCheckedExt), without
-// a test of the floating-point flags of its own: the caller tests them.
+// ResolveContact on the state `b` with the intermediates in `E` (ext or
+// TCheckedExt), without a test of the floating-point flags of its own: the
+// caller tests them.
 template <class E>
-std::int64_t ResolveContactIn(TSurfaceKind kind);
+std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind);
 
 }  // namespace putt::detail

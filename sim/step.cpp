@@ -76,7 +76,7 @@ template <class ext>
 void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
     TakeBack<ext>(b, p.Dt);
     p.Mu = p.Friction[kind];
-    ResolveContactIn<ext>(kind);
+    ResolveContactIn<ext>(b, kind);
     ApplyDrag<ext>(b, Cd, p);
     Advance<ext>(b, p.Dt);
     LastStepContacts |= 1u << kind;
@@ -104,10 +104,9 @@ void FreeFlight(TBallState& b, const TSimParams& p) {
 }
 
 template <class ext>
-void ClampToWallIn(double R2) {
+[[gnu::noinline]] void ClampToWallIn(TBallState& b, double R2) {
     using std::fabs;
     using std::sqrt;
-    TBallState& b = Ball;
     const TSimParams& p = Params;
     const ext Reach = static_cast<ext>(p.HoleRadius) - p.BallRadius;  // m, centre-to-axis at the wall
     if (!(R2 > Reach * Reach && b.Z <= 0)) return;
@@ -123,10 +122,11 @@ void ClampToWallIn(double R2) {
     b.Y = Slope * static_cast<ext>(b.X);
 }
 
+// Not inlined into SimulationStep: measured, the step's own code is then
+// compiled as well as without the replay around it.
 template <class ext>
-void SimulationStepIn() {
+[[gnu::noinline]] void SimulationStepIn(TBallState& b) {
     using std::sqrt;
-    TBallState& b = Ball;
     TSimParams& p = Params;
     LastStepContacts = 0;
 
@@ -160,18 +160,19 @@ void SimulationStepIn() {
 
     if (LastStepContacts == 0) FreeFlight<ext>(b, p);
 
-    ClampToWallIn<ext>(R2);
+    ClampToWallIn<ext>(b, R2);
 }
 
 }  // namespace
 
-void SimulationStepChecked() { SimulationStepIn<TCheckedExt>(); }
+void SimulationStepChecked() { SimulationStepIn<TCheckedExt>(Ball); }
 
 }  // namespace detail
 
 void ClampToWall(double R2) {
     using namespace detail;
-    RunStoppingAtFirstFault([&] { ClampToWallIn<ext>(R2); }, [&] { ClampToWallIn<TCheckedExt>(R2); });
+    RunStoppingAtFirstFault([&](TBallState& b) { ClampToWallIn<ext>(b, R2); },
+                            [&](TBallState& b) { ClampToWallIn<TCheckedExt>(b, R2); });
 }
 
 void SimulationStep() {

@@ -199,7 +199,7 @@ TEST_P(ContactAgainstReference, RandomStatesGiveTheSameBits) {
             // there is none (every 10th case: they are slow).
             if (i % 10 == 0) {
                 Ball = start;
-                detail::ResolveContactIn<detail::TCheckedExt>(kind);
+                detail::ResolveContactIn<detail::TCheckedExt>(Ball, kind);
                 ASSERT_EQ(BitDifferences(Ball, want), "") << "checked, case " << static_cast<int>(c) << " #" << i;
             }
             ++compared;
