@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -59,9 +58,7 @@ int Fail(const std::string& message, int status) {
 // must fit. The text is handed on in its plain form.
 std::string CheckWholeNumber(std::string& text) {
     std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || stop != end) return "'" + text + "' is not a whole number";
+    if (!ParseDecimal(text, value)) return "'" + text + "' is not a whole number";
     text = std::to_string(value);
     return {};
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -18,11 +17,6 @@ namespace {
 constexpr std::size_t kMaxAxisCount = 100'000;
 constexpr std::size_t kMaxCells = 10'000'000;
 
-template <class Int>
-bool ParseInt(std::string_view text, Int& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc{} && end == text.data() + text.size();
-}
 }  // namespace
 
 std::size_t TAxis::Count() const {
@@ -89,8 +83,8 @@ std::string ShardCountError(const TShard& shard, const TMapGrid& grid) {
 TShard ParseShard(std::string_view text) {
     const std::size_t slash = text.find('/');
     TShard s;
-    if (slash == std::string_view::npos || !ParseInt(text.substr(0, slash), s.Index) ||
-        !ParseInt(text.substr(slash + 1), s.Count) || s.Count < 1 || s.Index < 1 || s.Index > s.Count)
+    if (slash == std::string_view::npos || !ParseDecimal(text.substr(0, slash), s.Index) ||
+        !ParseDecimal(text.substr(slash + 1), s.Count) || s.Count < 1 || s.Index < 1 || s.Index > s.Count)
         throw TUsageError("--shard must be K/N with 1 <= K <= N, not '" + std::string(text) + "'");
     return s;
 }

@@ -57,11 +57,7 @@ std::vector<std::string> SplitCsv(std::string_view line) {
     }
     return fields;
 }
-template <class Int>
-bool ParseInt(std::string_view text, Int& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc{} && end == text.data() + text.size();
-}
+
 }  // namespace
 
 std::string TMapGrid::GridLine() const {
@@ -176,7 +172,7 @@ void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome,
     }
     for (std::size_t i = 9; i <= 12; ++i) {
         std::uint64_t count;  // unsigned: no sign is accepted
-        if (!ParseInt(fields[i], count) || count > static_cast<std::uint64_t>(INT64_MAX))
+        if (!ParseDecimal(fields[i], count) || count > static_cast<std::uint64_t>(INT64_MAX))
             throw bad(i, "a step count");
     }
     if (error && fields[13].empty()) throw TMapError(where + ": an error row without a message");
@@ -214,7 +210,7 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         TMapLine row;
         row.Text = line;
         if (fields.size() != kColumnCount) throw TMapError(where() + ": expected " + std::to_string(kColumnCount) + " fields");
-        if (!ParseInt(fields[0], row.Cell) || row.Cell >= seen.size())
+        if (!ParseDecimal(fields[0], row.Cell) || row.Cell >= seen.size())
             throw TMapError(where() + ": cell '" + fields[0] + "' is not a cell of the grid");
         if (fields[1] != file.Grid.Speed.ValueText(file.Grid.SpeedIndex(row.Cell)) ||
             fields[2] != file.Grid.Offset.ValueText(file.Grid.OffsetIndex(row.Cell)))
