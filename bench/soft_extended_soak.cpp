@@ -21,6 +21,7 @@
 namespace {
 
 using putt::detail::SoftExt;
+using putt::detail::testing_ext::ToNative;
 
 constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;  // x87 status bits 0, 2, 3 likewise
 
@@ -29,15 +30,6 @@ inline int X87Faults() {
     std::uint16_t status;
     asm volatile("fnstsw %0" : "=am"(status));
     return status & kFaults;
-}
-
-long double ToNative(SoftExt x) {
-    long double v = 0;
-    const std::uint16_t se = static_cast<std::uint16_t>((x.Negative() ? 0x8000 : 0) | x.ExponentField());
-    const std::uint64_t sig = x.Significand();
-    std::memcpy(&v, &sig, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
-    return v;
 }
 
 bool SameBits(long double n, SoftExt s) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 #include "sim/soft_extended.h"
@@ -83,5 +84,16 @@ public:
         }
     }
 };
+
+// The same bits as the x87 unit's own long double (x86-64 only: sign and
+// exponent in the upper 16 bits, the significand with its integer bit below).
+inline long double ToNative(SoftExt x) {
+    long double v = 0;
+    const std::uint16_t se = static_cast<std::uint16_t>((x.Negative() ? 0x8000 : 0) | x.ExponentField());
+    const std::uint64_t sig = x.Significand();
+    std::memcpy(&v, &sig, 8);
+    std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
+    return v;
+}
 
 }  // namespace putt::detail::testing_ext

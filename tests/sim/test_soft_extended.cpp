@@ -29,15 +29,7 @@ namespace {
 constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 constexpr int kBias = SoftExt::kBias;
 using testing_ext::Operands;
-
-long double ToNative(SoftExt x) {
-    long double v = 0;
-    const std::uint16_t se = static_cast<std::uint16_t>((x.Negative() ? 0x8000 : 0) | x.ExponentField());
-    const std::uint64_t sig = x.Significand();
-    std::memcpy(&v, &sig, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
-    return v;
-}
+using testing_ext::ToNative;
 
 // An operation's result as bits, and the faults it raised.
 struct Outcome {
