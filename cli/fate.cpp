@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "cli/putt_run.h"
+
 namespace putt::cli {
 namespace {
 
@@ -20,7 +22,7 @@ int Direction(double position, double velocity, double spin_along) {
 // the centre to green level: per unit mass, translation, spin (a solid
 // sphere, I/m = 0.4 r²) and height with zero at green level.
 bool InForGood(const TBallState& b, const TSimParams& p, double time_left) {
-    if (!(b.Z < 0) || !(b.X * b.X + b.Y * b.Y < p.HoleRadius * p.HoleRadius)) return false;
+    if (!InTheCup(b)) return false;
     const double v2 = b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ;  // m²/s²
     const double w2 = b.WX * b.WX + b.WY * b.WY + b.WZ * b.WZ;  // rad²/s²
     const double energy = 0.5 * v2 + 0.5 * 0.4 * p.BallRadius * p.BallRadius * w2 + p.G * b.Z;  // J/kg

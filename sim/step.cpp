@@ -103,6 +103,7 @@ void FreeFlight(TBallState& b, const TSimParams& p) {
     Advance<ext>(b, p.Dt);
 }
 
+// Out of line, as before the replay existed: it acts only below green level.
 template <class ext>
 [[gnu::noinline]] void ClampToWallIn(TBallState& b, double R2) {
     using std::fabs;

@@ -113,7 +113,9 @@ TEST_F(Fate, NoLimitMakesTheRulesDisagreeWithRunningToRest) {
                     touched_when_out = touched;
                 }
                 if (within < std::numeric_limits<double>::infinity()) {
-                    if (out_seen) EXPECT_EQ(touched, touched_when_out) << speed << " " << offset << ": touched later";
+                    if (out_seen) {
+                        EXPECT_EQ(touched, touched_when_out) << speed << " " << offset << ": touched later";
+                    }
                     out_seen = true;
                 }
                 if (FateOf(Ball, Params, 0) == TFate::Holed) holed_for_good = true;
@@ -121,7 +123,9 @@ TEST_F(Fate, NoLimitMakesTheRulesDisagreeWithRunningToRest) {
             const std::string putt = std::string(speed) + " m/s, offset " + offset + " m";
             const double stopped = static_cast<double>(r.Steps) * Params.Dt;  // s
             EXPECT_FALSE(left_the_cup) << putt;
-            if (holed_for_good) EXPECT_EQ(r.Outcome, TOutcome::Holed) << putt;
+            if (holed_for_good) {
+                EXPECT_EQ(r.Outcome, TOutcome::Holed) << putt;
+            }
             if (out_seen) {
                 EXPECT_GE(earliest_out, r.AtRest ? stopped : 5.0) << putt;
                 EXPECT_EQ(r.Outcome, touched_when_out ? TOutcome::LippedOut : TOutcome::Missed) << putt;
