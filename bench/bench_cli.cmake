@@ -1,4 +1,4 @@
 # The command-line tool's benchmarks: putts per second of a capture map on
 # one and on two worker threads.
 add_executable(bench_cli ${CMAKE_CURRENT_LIST_DIR}/bench_cli.cpp)
-target_link_libraries(bench_cli PRIVATE putt::cli benchmark::benchmark benchmark::benchmark_main)
+target_link_libraries(bench_cli PRIVATE putt::maps putt::pictures benchmark::benchmark benchmark::benchmark_main)

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/film.h"
-#include "cli/map.h"
+#include "pictures/film.h"
+#include "maps/map.h"
 
 namespace {
 
-using namespace putt::cli;
+using namespace putt;
 
 double ProcessCpuSeconds() {
     timespec t{};

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <numeric>
 
-#include "cli/course_csv.h"
-#include "cli/map_chart.h"
-#include "cli/number_format.h"
-#include "cli/output_file.h"
-#include "cli/png_writer.h"
+#include "putts/course_csv.h"
+#include "pictures/map_chart.h"
+#include "putts/number_format.h"
+#include "outputs/output_file.h"
+#include "pictures/png_writer.h"
 #include "cli/run_pictures.h"
-#include "cli/view_frames.h"
+#include "pictures/view_frames.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
 #include "views/raster_canvas.h"
@@ -152,13 +152,6 @@ int MergeCommand(const TMergeArgs& a, std::ostream& out) {
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
     WriteMapOutputs(whole, outputs, csv, png, out);
     return 0;
-}
-
-void WriteMapChart(const TMapFile& file, std::ostream& out) {
-    const TChartLayout layout = MapChartLayout(file.Grid);
-    TChartImage image(layout.Width, layout.Height, {255, 255, 255});
-    DrawMapChart(image, file.Grid, file.Outcomes());
-    image.WritePng(out);
 }
 
 }  // namespace putt::cli

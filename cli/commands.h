@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/map_file.h"
+#include "maps/map_file.h"
 
 namespace putt::cli {
 
@@ -58,8 +58,5 @@ int MergeCommand(const TMergeArgs& args, std::ostream& out);
 
 // The map grid of the texts of `args`; throws ESimError or TUsageError.
 TMapGrid MapGridOf(const TMapArgs& args);
-
-// Writes `file`'s chart as PNG to `out`.
-void WriteMapChart(const TMapFile& file, std::ostream& out);
 
 }  // namespace putt::cli

@@ -12,11 +12,12 @@
 #include <thread>
 
 #include "cli/commands.h"
-#include "cli/number_format.h"
+#include "putts/number_format.h"
 #include "sim/float_errors.h"
 
 namespace {
 
+using namespace putt;
 using namespace putt::cli;
 
 // The outcomes and what "at rest" means, for the help of every command.

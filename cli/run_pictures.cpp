@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "cli/number_format.h"
-#include "cli/path_pictures.h"
-#include "cli/run_plot.h"
+#include "putts/number_format.h"
+#include "pictures/path_pictures.h"
+#include "pictures/run_plot.h"
 #include "sim/number_text.h"
 
 namespace putt::cli {

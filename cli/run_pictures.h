@@ -10,10 +10,10 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/course_record.h"
-#include "cli/film.h"
-#include "cli/output_file.h"
-#include "cli/putt_run.h"
+#include "putts/course_record.h"
+#include "pictures/film.h"
+#include "outputs/output_file.h"
+#include "putts/putt_run.h"
 
 namespace putt::cli {
 

@@ -3,6 +3,7 @@
 #include "sim/ball_state.h"
 #include "sim/float_errors.h"
 #include "sim/number_text.h"
+#include "sim/user_params.h"
 
 namespace putt {
 
@@ -10,15 +11,16 @@ void SetInitialPosition(std::string_view velocity_text, std::string_view y_text,
                         char decimal_separator) {
     TSimParams& p = Params;
     TBallState& b = Ball;
+    const TUserParams& u = UserParams;
     // The order of the assignments decides what an invalid input leaves behind.
-    p.Restitution = {{0.4, 0.8, 0.55, 0.55}};
-    p.RollingArm = {{0.0015, 0.0007, 7e-05, 0}};
-    p.SpinArm = {{0.0004, 0.0002, 0.0001, 0.0001}};
-    p.DragCoefFree = 0.1;
-    p.DragCoefSurface = 0.05;
-    p.MagnusCoef = 1e-06;
-    p.Friction = {{0.23, 0.12, 0.1, 0.4}};
-    b.X = kStartX;
+    p.Restitution = u.Restitution;
+    p.RollingArm = u.RollingArm;
+    p.SpinArm = u.SpinArm;
+    p.DragCoefFree = u.DragCoefFree;
+    p.DragCoefSurface = u.DragCoefSurface;
+    p.MagnusCoef = u.MagnusCoef;
+    p.Friction = u.Friction;
+    b.X = -u.StartDistance;
     b.Y = TextToFloat(y_text, decimal_separator);
     b.Z = p.BallRadius;  // resting on the green
     b.VX = TextToFloat(velocity_text, decimal_separator);

@@ -5,10 +5,11 @@
 
 namespace putt {
 
-inline constexpr double kStartX = -0.06;  // m, the start lies this far short of the hole's centre
+inline constexpr double kStartX = -0.06;  // m, the default start lies this far short of the hole's centre
 
-// Assigns the per-surface coefficients and the drag and Magnus coefficients,
-// then puts the ball 0.06 m short of the hole, resting on the green, rolling
+// Assigns the per-surface coefficients and the drag and Magnus coefficients
+// from this thread's UserParams, then puts the ball UserParams.StartDistance
+// (0.06 m unless changed) short of the hole, resting on the green, rolling
 // without slipping along +x at the speed `velocity_text` (m/s) on a line
 // offset sideways by `y_text` (m). Both texts are converted by TextToFloat
 // with `decimal_separator`; the offset first, then the speed.

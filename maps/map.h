@@ -1,0 +1,91 @@
+// A capture map: one putt per cell of a grid of speeds x offsets, computed in
+// parallel (the file format, written, read and merged: map_file.h).
+//
+// Cells are numbered speed-major: cell = speed_index * offset_count +
+// offset_index, and every file lists them in that order, so the same inputs
+// give the same bytes whatever the number of threads or machines.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "putts/putt_run.h"
+
+namespace putt {
+
+// A bad option value (the tool exits with status 2).
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Values Min, Min + Step, ... up to Max (Max included when it lies on the
+// grid, up to rounding); a later value that crosses zero only by rounding is
+// 0, Min itself is always kept. Each value is simulated as the text of
+// ValueText, the value rounded to 12 significant digits, so that 0.5 + 3 *
+// 0.05 is the putt typed as "0.65".
+struct TAxis {
+    double Min = 0;   // m/s or m
+    double Max = 0;   // m/s or m
+    double Step = 1;  // m/s or m
+    std::size_t Count() const;
+    double Value(std::size_t i) const;
+    std::string ValueText(std::size_t i) const;
+};
+
+struct TMapGrid {
+    TAxis Speed;                           // m/s
+    TAxis Offset;                          // m
+    double TimeLimit = kDefaultTimeLimit;  // s, simulated, per putt
+    // Run every putt to rest or to the time limit; otherwise each stops as
+    // soon as its outcome can no longer change (putts/fate.h), with the same
+    // outcome.
+    bool ToRest = false;
+    std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
+    std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
+    std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
+    // The first line of every map file: the options that give this grid
+    // and its mode (map_file.cpp).
+    std::string GridLine() const;
+};
+
+// Throws TUsageError for an empty or absurd grid or time limit, and for an
+// axis whose neighbouring values have the same text (the same putt twice).
+void ValidateMapGrid(const TMapGrid& grid);
+
+// The K-th of N interleaved parts of a map: the cells with cell % N == K - 1.
+struct TShard {
+    int Index = 1;  // K, 1..Count
+    int Count = 1;  // N
+    bool Contains(std::size_t cell) const {
+        return cell % static_cast<std::size_t>(Count) == static_cast<std::size_t>(Index - 1);
+    }
+    bool Whole() const { return Count == 1; }
+    std::string Text() const { return std::to_string(Index) + "/" + std::to_string(Count); }
+};
+
+// Parses "K/N"; throws TUsageError.
+TShard ParseShard(std::string_view text);
+
+// The reason a shard count above the grid's cell count is refused: more
+// shards than cells would leave shards with no cell at all.
+std::string ShardCountError(const TShard& shard, const TMapGrid& grid);
+
+struct TMapRow {
+    std::size_t Cell = 0;
+    TPuttResult Result;
+};
+
+// Called on the calling thread about five times a second, and once at the end.
+using TProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Runs the cells of `shard` on `threads` worker threads, each on its own
+// (thread_local) ball; returns them in cell order.
+std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
+                                const TProgress& progress = {});
+
+}  // namespace putt

@@ -1,0 +1,283 @@
+#include "maps/map_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "putts/number_format.h"
+#include "sim/float_errors.h"
+#include "sim/number_text.h"
+
+namespace putt {
+namespace {
+
+constexpr char kGridPrefix[] = "# putt map";
+constexpr char kToRestFlag[] = "--to-rest";
+constexpr char kShardPrefix[] = "# shard ";
+constexpr char kColumns[] =
+    "cell,speed,offset,outcome,ended,time,x,y,z,green_steps,bottom_steps,wall_steps,rim_steps,message";
+constexpr std::size_t kColumnCount = 14;
+
+// A CSV field: quoted only if it holds a comma or a quote.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Splits one CSV row, undoing CsvField's quoting.
+std::vector<std::string> SplitCsv(std::string_view line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::string TMapGrid::GridLine() const {
+    return std::string(kGridPrefix) + " --speed-min " + FormatExact(Speed.Min) + " --speed-max " +
+           FormatExact(Speed.Max) + " --speed-step " + FormatExact(Speed.Step) + " --offset-min " +
+           FormatExact(Offset.Min) + " --offset-max " + FormatExact(Offset.Max) + " --offset-step " +
+           FormatExact(Offset.Step) + " --time-limit " + FormatExact(TimeLimit) +
+           (ToRest ? std::string(" ") + kToRestFlag : std::string());
+}
+
+std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
+    const TPuttResult& r = row.Result;
+    std::string line = std::to_string(row.Cell);
+    line += ',' + grid.Speed.ValueText(grid.SpeedIndex(row.Cell));
+    line += ',' + grid.Offset.ValueText(grid.OffsetIndex(row.Cell));
+    line += ',' + std::string(OutcomeName(r.Outcome));
+    line += ',' + std::string(EndedName(r.Ended));
+    for (double v : {r.Final.Time, r.Final.X, r.Final.Y, r.Final.Z}) line += ',' + FormatExact(v);
+    for (TSurfaceKind kind : kAllSurfaces) line += ',' + std::to_string(r.StepsTouching(kind));
+    line += ',' + CsvField(r.Message);
+    return line;
+}
+
+TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows) {
+    TMapFile file{grid, shard, {}};
+    for (const TMapRow& row : rows) file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(grid, row)});
+    return file;
+}
+
+std::vector<std::optional<TOutcome>> TMapFile::Outcomes() const {
+    std::vector<std::optional<TOutcome>> outcomes(Grid.CellCount());
+    for (const TMapLine& line : Lines) outcomes[line.Cell] = line.Outcome;
+    return outcomes;
+}
+
+void WriteMapCsv(std::ostream& out, const TMapFile& file) {
+    out << file.Grid.GridLine() << '\n';
+    if (!file.Shard.Whole()) out << kShardPrefix << file.Shard.Text() << '\n';
+    out << kColumns << '\n';
+    for (const TMapLine& line : file.Lines) out << line.Text << '\n';
+}
+
+namespace {
+
+TMapGrid ParseGridLine(const std::string& line, const std::string& where) {
+    const auto fail = [&](const std::string& what) -> TMapError {
+        return TMapError(where + ": " + what);
+    };
+    if (line.rfind(kGridPrefix, 0) != 0) throw fail("not a putt map file (no '# putt map' line)");
+    std::istringstream words(line.substr(sizeof kGridPrefix - 1));
+    TMapGrid grid;
+    double* const fields[] = {&grid.Speed.Min,  &grid.Speed.Max,  &grid.Speed.Step, &grid.Offset.Min,
+                              &grid.Offset.Max, &grid.Offset.Step, &grid.TimeLimit};
+    const char* const names[] = {"--speed-min",  "--speed-max",  "--speed-step", "--offset-min",
+                                 "--offset-max", "--offset-step", "--time-limit"};
+    for (int i = 0; i < 7; ++i) {
+        std::string name, value;
+        if (!(words >> name >> value) || name != names[i]) throw fail(std::string("expected ") + names[i]);
+        try {
+            *fields[i] = TextToFloat(value, '.');
+        } catch (const ESimError& e) {
+            throw fail(e.what());
+        }
+    }
+    std::string flag;
+    if (words >> flag) {
+        if (flag != kToRestFlag) throw fail("unexpected '" + flag + "' after --time-limit");
+        grid.ToRest = true;
+        if (words >> flag) throw fail("unexpected '" + flag + "' after " + kToRestFlag);
+    }
+    try {
+        ValidateMapGrid(grid);
+    } catch (const TUsageError& e) {
+        throw fail(e.what());
+    }
+    return grid;
+}
+
+// The fields after the outcome, which the merge copies into the whole map
+// unread: they must be what a map run writes, or the whole map would carry
+// the damage on.
+void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome, bool to_rest,
+                       const std::string& where) {
+    constexpr const char* kNames[] = {"cell",        "speed",        "offset",     "outcome",   "ended",
+                                      "time",        "x",            "y",          "z",         "green_steps",
+                                      "bottom_steps", "wall_steps", "rim_steps", "message"};
+    static_assert(std::size(kNames) == kColumnCount);
+    const auto bad = [&](std::size_t i, const char* what) {
+        return TMapError(where + ": " + kNames[i] + " '" + fields[i] + "' is not " + what);
+    };
+    // Why the putt stopped must fit its outcome and the map's mode.
+    const std::optional<TEnded> ended = EndedFromName(fields[4]);
+    if (!ended) throw bad(4, "a known ending");
+    const bool error = outcome == TOutcome::Error;
+    const bool fits = [&] {
+        switch (*ended) {
+        case TEnded::Decided: return !to_rest && outcome != TOutcome::Moving && !error;
+        case TEnded::AtRest: return outcome != TOutcome::Moving && !error;
+        case TEnded::TimeLimit: return outcome == TOutcome::Holed || outcome == TOutcome::Moving;
+        case TEnded::Error: return error;
+        }
+        return false;
+    }();
+    if (!fits)
+        throw TMapError(where + ": ended '" + fields[4] + "' does not fit the outcome '" + fields[3] + "'" +
+                        (to_rest ? " in a map run to rest" : ""));
+    for (std::size_t i = 5; i <= 8; ++i) {  // s, m, m, m; an error's state may be inf or nan
+        double value;
+        const std::string& f = fields[i];
+        const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), value);
+        if (f.empty() || ec != std::errc{} || end != f.data() + f.size()) throw bad(i, "a number");
+    }
+    for (std::size_t i = 9; i <= 12; ++i) {
+        std::uint64_t count;  // unsigned: no sign is accepted
+        if (!ParseDecimal(fields[i], count) || count > static_cast<std::uint64_t>(INT64_MAX))
+            throw bad(i, "a step count");
+    }
+    if (error && fields[13].empty()) throw TMapError(where + ": an error row without a message");
+    if (!error && !fields[13].empty()) throw bad(13, "empty, as it must be on a row that is not an error");
+}
+
+}  // namespace
+
+TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
+    std::string line;
+    std::size_t number = 0;  // of the line being read
+    const auto where = [&] { return name + ": line " + std::to_string(number); };
+    const auto next = [&] {
+        ++number;
+        return static_cast<bool>(std::getline(in, line));
+    };
+    if (!next()) throw TMapError(name + ": empty file");
+    TMapFile file;
+    file.Grid = ParseGridLine(line, where());
+    if (!next()) throw TMapError(where() + ": no column names");
+    if (line.rfind(kShardPrefix, 0) == 0) {
+        try {
+            file.Shard = ParseShard(line.substr(sizeof kShardPrefix - 1));
+        } catch (const TUsageError& e) {
+            throw TMapError(where() + ": " + e.what());
+        }
+        if (static_cast<std::size_t>(file.Shard.Count) > file.Grid.CellCount())
+            throw TMapError(where() + ": " + ShardCountError(file.Shard, file.Grid));
+        if (!next()) throw TMapError(where() + ": no column names");
+    }
+    if (line != kColumns) throw TMapError(where() + ": unexpected column names");
+    std::vector<bool> seen(file.Grid.CellCount());
+    while (next()) {
+        const std::vector<std::string> fields = SplitCsv(line);
+        TMapLine row;
+        row.Text = line;
+        if (fields.size() != kColumnCount) throw TMapError(where() + ": expected " + std::to_string(kColumnCount) + " fields");
+        if (!ParseDecimal(fields[0], row.Cell) || row.Cell >= seen.size())
+            throw TMapError(where() + ": cell '" + fields[0] + "' is not a cell of the grid");
+        if (fields[1] != file.Grid.Speed.ValueText(file.Grid.SpeedIndex(row.Cell)) ||
+            fields[2] != file.Grid.Offset.ValueText(file.Grid.OffsetIndex(row.Cell)))
+            throw TMapError(where() + ": speed and offset do not match cell " + fields[0] + " of the grid");
+        if (!file.Shard.Contains(row.Cell))
+            throw TMapError(where() + ": cell " + fields[0] + " does not belong to shard " + file.Shard.Text());
+        if (seen[row.Cell]) throw TMapError(where() + ": cell " + fields[0] + " appears twice");
+        seen[row.Cell] = true;
+        const std::optional<TOutcome> outcome = OutcomeFromName(fields[3]);
+        if (!outcome) throw TMapError(where() + ": unknown outcome '" + fields[3] + "'");
+        row.Outcome = *outcome;
+        CheckResultFields(fields, *outcome, file.Grid.ToRest, where());
+        file.Lines.push_back(std::move(row));
+    }
+    std::sort(file.Lines.begin(), file.Lines.end(),
+              [](const TMapLine& a, const TMapLine& b) { return a.Cell < b.Cell; });
+    return file;
+}
+
+TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std::string>& names) {
+    if (shards.empty()) throw TMapError("no map files to merge");
+    const TMapFile& first = shards.front();
+    const int count = first.Shard.Count;
+    // The file of each shard number given. A map, not a vector of N slots:
+    // N comes from the files and can be up to 2^31 - 1.
+    std::map<int, std::size_t> given;
+    for (std::size_t i = 0; i < shards.size(); ++i) {
+        const TMapFile& s = shards[i];
+        if (s.Grid.ToRest != first.Grid.ToRest)
+            throw TMapError("'" + names[i] + "' and '" + names[0] + "' were computed in different modes (one with " +
+                            kToRestFlag + ", one without)");
+        if (s.Grid.GridLine() != first.Grid.GridLine())
+            throw TMapError("'" + names[i] + "' is of another grid than '" + names[0] + "'");
+        if (s.Shard.Count != count)
+            throw TMapError("'" + names[i] + "' is shard " + s.Shard.Text() + ", '" + names[0] + "' is shard " +
+                            first.Shard.Text());
+        const auto [slot, added] = given.emplace(s.Shard.Index, i);
+        if (!added)
+            throw TMapError("shard " + s.Shard.Text() + " is given twice: '" + names[slot->second] + "' and '" +
+                            names[i] + "'");
+    }
+    // Stops at the first missing shard, so at most one more look-up than files.
+    for (int k = 1; k <= count; ++k)
+        if (!given.contains(k))
+            throw TMapError("shard " + std::to_string(k) + "/" + std::to_string(count) + " is missing");
+
+    TMapFile whole{first.Grid, TShard{}, {}};
+    for (const TMapFile& s : shards) whole.Lines.insert(whole.Lines.end(), s.Lines.begin(), s.Lines.end());
+    std::sort(whole.Lines.begin(), whole.Lines.end(),
+              [](const TMapLine& a, const TMapLine& b) { return a.Cell < b.Cell; });
+    const auto missing = [&](std::size_t cell) {
+        const std::size_t file = given.at(static_cast<int>(cell % static_cast<std::size_t>(count)) + 1);
+        return TMapError("cell " + std::to_string(cell) + " (speed " +
+                         whole.Grid.Speed.ValueText(whole.Grid.SpeedIndex(cell)) + " m/s, offset " +
+                         whole.Grid.Offset.ValueText(whole.Grid.OffsetIndex(cell)) + " m) is missing from '" +
+                         names[file] + "'");
+    };
+    std::size_t expected = 0;  // the next cell of the grid
+    for (const TMapLine& line : whole.Lines) {
+        if (line.Cell >= whole.Grid.CellCount())
+            throw TMapError("cell " + std::to_string(line.Cell) + " is not a cell of the grid");
+        if (line.Cell < expected) throw TMapError("cell " + std::to_string(line.Cell) + " appears twice");
+        if (line.Cell > expected) throw missing(expected);
+        ++expected;
+    }
+    if (expected < whole.Grid.CellCount()) throw missing(expected);
+    return whole;
+}
+
+}  // namespace putt

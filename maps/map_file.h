@@ -1,0 +1,52 @@
+// The capture map's file: a CSV with the grid's options on its first line,
+// written, read back and checked field by field, and shards joined into the
+// whole map.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "maps/map.h"
+
+namespace putt {
+
+// A map file that cannot be read or shards that do not fit together.
+class TMapError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One map file, whole or a shard: its grid and its rows as text.
+struct TMapLine {
+    std::size_t Cell = 0;
+    TOutcome Outcome = TOutcome::Missed;
+    std::string Text;  // the whole CSV row, without the line end
+};
+
+struct TMapFile {
+    TMapGrid Grid;
+    TShard Shard;
+    std::vector<TMapLine> Lines;  // in cell order
+    // The outcome of every cell of the grid, nullopt where the file has none.
+    std::vector<std::optional<TOutcome>> Outcomes() const;
+};
+
+TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows);
+std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row);
+
+// "# putt map ..." [, "# shard K/N"], the column names, the rows.
+void WriteMapCsv(std::ostream& out, const TMapFile& file);
+
+// Reads what WriteMapCsv wrote; throws TMapError naming `name` and the line.
+TMapFile ReadMapCsv(std::istream& in, const std::string& name);
+
+// Joins the shards of one map into the whole map. Throws TMapError if they
+// are of different grids, if a shard is missing or given twice, or if a cell
+// is missing or repeated. `names` name the files in messages.
+TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std::string>& names);
+
+}  // namespace putt

@@ -1,0 +1,179 @@
+// The rules that decide a putt's outcome before it comes to rest: each row a
+// state on one side of a rule's condition, worked out from the physics, and
+// the claim about the discrete bounce that the time bound relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "putts/fate.h"
+#include "putts/putt_run.h"
+#include "sim/ball_state.h"
+#include "sim/initial_position.h"
+#include "sim/step.h"
+
+namespace putt {
+namespace {
+
+constexpr double r = 0.02135;     // m, BallRadius
+constexpr double R = 0.0504;      // m, HoleRadius
+constexpr double g = 9.81;        // m/s²
+constexpr double bottom = r - 0.1;  // m, centre height of a ball lying on the cup bottom
+
+std::string Name(TFate f) { return f == TFate::Holed ? "holed" : f == TFate::Out ? "out" : "open"; }
+
+class Fate : public testing::Test {
+protected:
+    void SetUp() override {
+        Params = TSimParams{};
+        SetInitialPosition("0", "0");
+    }
+};
+
+TEST_F(Fate, InTheCupOnlyWithoutTheEnergyToClimbOut) {
+    // Energy per kg: v²/2 + 0.4 r² w²/2 + g Z, zero at green level; holed
+    // once it is below -(0.01 + 0.001 per second left).
+    const double sink = -g * bottom;  // 0.7716 J/kg below green level
+    // The speed whose energy leaves exactly the margin with 5 s left.
+    const double margin = 0.01 + 1e-3 * 5;
+    const double v_edge = std::sqrt(2 * (sink - margin));
+    const double w_edge = std::sqrt(2 * (sink - margin) / (0.4 * r * r));
+    struct Row {
+        const char* name;
+        TBallState b;
+        TFate fate;
+    } rows[] = {
+        {"lying on the bottom", {0.01, 0, bottom, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Holed},
+        {"rising fast", {0, 0, -0.05, 0, 0, 1.5, 0, 0, 0, 0, 0, 0, 0}, TFate::Open},
+        {"just under the margin", {0, 0, bottom, 0.999 * v_edge, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Holed},
+        {"just over the margin", {0, 0, bottom, 1.001 * v_edge, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Open},
+        {"spin counts: under", {0, 0, bottom, 0, 0, 0, 0, 0, 0.999 * w_edge, 0, 0, 0, 0}, TFate::Holed},
+        {"spin counts: over", {0, 0, bottom, 0, 0, 0, 0.5 * w_edge, 0, 0.9 * w_edge, 0, 0, 0, 0}, TFate::Open},
+        {"at green level", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Open},
+    };
+    for (const Row& row : rows) EXPECT_EQ(Name(FateOf(row.b, Params, 5)), Name(row.fate)) << row.name;
+    // A longer time left asks for a larger margin: the same ball that is
+    // holed with 5 s left is open with 1000 s (margin 1.01 J/kg).
+    EXPECT_EQ(FateOf(rows[2].b, Params, 1000), TFate::Open);
+}
+
+TEST_F(Fate, OutOnlyWhenEverythingPointsAway) {
+    const double v = 0.5, w = v / r;  // rolling without slipping
+    struct Row {
+        const char* name;
+        TBallState b;
+        double time_left;
+        TFate fate;
+    } rows[] = {
+        {"rolling away along +x", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        {"rolling away along -y", {0.01, -0.3, r, 0, -v, 0, w, 0, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        {"rolling away diagonally", {-0.2, 0.2, r, -v, v, 0, -w, -w, 7, 0, 0, 0, 0}, 5, TFate::Out},
+        {"backspin could pull it back", {0.3, 0, r, v, 0, 0, 0, -w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"sideways backspin", {0.01, -0.3, r, 0, -v, 0, -w, 0, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"rolling towards the hole", {0.3, 0, r, -v, 0, 0, 0, -w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"drifting towards it along y", {0.3, 0.01, r, v, -1e-3, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"too little time left", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 0.5, TFate::Open},
+        {"within the margin of the hole", {R + 0.004, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"just beyond the margin", {R + 0.006, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        {"hopping above the band", {0.3, 0, r + 0.019, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"rising into the band's top", {0.3, 0, r, v, 0, 0.6, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"a small hop", {0.3, 0, r + 0.001, v, 0, 0.1, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        {"lying still beside the hole", {0.0, 0.06, r, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        // Falling onto the green at 1 m/s: it bounces back up at 0.4 m/s and
+        // hops for 0.34 s before it rolls (it is at rest only after 0.16 s).
+        {"falling, little time", {0.3, 0, r + 0.001, 0.01, 0, -1, 0, 0.01 / r, 0, 0, 0, 0, 0}, 0.12, TFate::Open},
+        // Falling at 3 m/s it would bounce 7 cm high, far above the band.
+        {"falling fast", {0.3, 0, r + 0.001, 0.01, 0, -3, 0, 0.01 / r, 0, 0, 0, 0, 0}, 100, TFate::Open},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Name(FateOf(row.b, Params, row.time_left)), Name(row.fate)) << row.name;
+}
+
+// Every time limit at once: a putt run to rest is watched at each check
+// (every 1000 steps, as a map checks). Where "out for good" holds with a
+// bound T, a map with any limit beyond now + T would stop it there, so the
+// run must come to rest by then (or, for the limits before, the rule does not
+// fire), without touching the hole again. Where the ball is in the cup with
+// too little energy for the smallest margin, it must stay in the cup.
+TEST_F(Fate, NoLimitMakesTheRulesDisagreeWithRunningToRest) {
+    for (const char* speed : {"0.4", "1.0", "1.6", "1.805", "2.1", "2.5"}) {
+        for (const char* offset : {"0", "0.03", "-0.05"}) {
+            double earliest_out = std::numeric_limits<double>::infinity();  // s, now + bound, over all checks
+            bool touched = false, touched_when_out = false, out_seen = false;
+            bool holed_for_good = false, left_the_cup = false;
+            TPuttSetup setup{speed, offset, StepsForTime(5)};
+            const TPuttResult r = RunPutt(setup, [&](std::int64_t step) {
+                touched = touched || Touched(LastStepContacts, skRim) || Touched(LastStepContacts, skWall) || Ball.Z < 0;
+                if (holed_for_good && !InTheCup(Ball)) left_the_cup = true;
+                if (step % kRestCheckSteps != 0) return;
+                const double within = OutForGoodWithin(Ball, Params);
+                if (within < earliest_out - Ball.Time) {
+                    earliest_out = Ball.Time + within;
+                    touched_when_out = touched;
+                }
+                if (within < std::numeric_limits<double>::infinity()) {
+                    if (out_seen) {
+                        EXPECT_EQ(touched, touched_when_out) << speed << " " << offset << ": touched later";
+                    }
+                    out_seen = true;
+                }
+                if (FateOf(Ball, Params, 0) == TFate::Holed) holed_for_good = true;
+            });
+            const std::string putt = std::string(speed) + " m/s, offset " + offset + " m";
+            const double stopped = static_cast<double>(r.Steps) * Params.Dt;  // s
+            EXPECT_FALSE(left_the_cup) << putt;
+            if (holed_for_good) {
+                EXPECT_EQ(r.Outcome, TOutcome::Holed) << putt;
+            }
+            if (out_seen) {
+                EXPECT_GE(earliest_out, r.AtRest ? stopped : 5.0) << putt;
+                EXPECT_EQ(r.Outcome, touched_when_out ? TOutcome::LippedOut : TOutcome::Missed) << putt;
+            }
+            EXPECT_TRUE(out_seen || holed_for_good) << putt << ": neither rule ever held";
+        }
+    }
+}
+
+TEST_F(Fate, TimeBoundCoversTheRollOut) {
+    // The bound: hops + max(|VX + 0.4 r WY|, |VY - 0.4 r WX|) / (1.4 a / 3)
+    // + 0.05 s, a = RollingArm g / (0.4 r) = 1.723 m/s². A ball rolling at
+    // 1 m/s: 1.4 / (1.4 * 1.723 / 3) = 1.741 s, plus 2 ms of settling hops.
+    const TBallState b{0.3, 0, r, 1, 0, 0, 0, 1 / r, 0, 0, 0, 0, 0};
+    const double a = 0.0015 * g / (0.4 * r);
+    const double bound = 1.4 / (1.4 * a / 3) + 0.002 + 0.05;
+    EXPECT_NEAR(bound, 1.793, 1e-3);
+    EXPECT_EQ(FateOf(b, Params, bound + 1e-3), TFate::Out);
+    EXPECT_EQ(FateOf(b, Params, bound - 1e-3), TFate::Open);
+    // And the ball really is at rest well before that: speed and spin
+    // surface speed below 1e-4 m/s.
+    Ball = b;
+    const long steps = std::lround((bound - 0.05) / 1e-6);
+    for (long i = 0; i < steps; ++i) SimulationStep();
+    EXPECT_LT(std::hypot(Ball.VX, Ball.VY, Ball.VZ), 1e-4);
+    EXPECT_LT(r * std::hypot(Ball.WX, Ball.WY), 1e-4);
+}
+
+TEST_F(Fate, RollingBallTouchesTheGreenAtLeastEveryThirdStepOnceTheHopsDie) {
+    // The time bound counts rolling resistance on a third of the steps: after
+    // 2 u / g / (1 - 0.4) plus 2 ms, a ball on the green is never three steps
+    // in a row without touching it, whatever its first hop and its speed.
+    for (double u : {0.0, 1e-5, 1e-3, 0.05, 0.5}) {
+        for (double v : {0.0, 0.4, 2.0}) {
+            SetUp();
+            Ball = TBallState{1, 0.5, r, v, 0.1, u, -0.1 / r, v / r, 3, 0, 0, 0, 0};
+            const double settled = 2 * u / g / 0.6 + 0.002;  // s
+            int run = 0, longest = 0;
+            for (int i = 0; i < 150'000; ++i) {
+                SimulationStep();
+                if (Ball.Time < settled) continue;
+                run = Touched(LastStepContacts, skGreen) ? 0 : run + 1;
+                longest = std::max(longest, run);
+            }
+            EXPECT_LE(longest, 2) << "first hop " << u << " m/s, speed " << v << " m/s";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace putt
