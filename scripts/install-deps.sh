@@ -10,6 +10,10 @@ packages=(
   libpng-dev libcli11-dev libcairo2-dev libgif-dev
   xvfb xauth fonts-dejavu-core openbox
   locales
+  libtomlplusplus-dev
+  python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib
+  python3-pip python3-setuptools python3-wheel
+  slurmctld slurmd slurm-client munge
 )
 # On x86-64 the tests also cross-build for ARM64 and run that build under
 # emulation: the cross compiler, the user-mode emulator and the arm64
