@@ -89,46 +89,65 @@ TShard ParseShard(std::string_view text) {
     return s;
 }
 
-std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
-                                const TProgress& progress) {
-    std::vector<TMapRow> rows;
-    for (std::size_t cell = 0; cell < grid.CellCount(); ++cell)
-        if (shard.Contains(cell)) rows.push_back(TMapRow{cell, {}});
-    const std::int64_t step_limit = StepsForTime(grid.TimeLimit);
-
-    // Workers take the next undone row; each row is written by one worker
-    // only, so the results need no lock, and the order of the rows is the
-    // grid's whatever finishes first.
+std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const TUserParams& params,
+                                  unsigned threads, const TBatchHooks& hooks) {
+    std::vector<TPuttResult> results(setups.size());
+    // Workers take the next putt not yet taken; each result is written by one
+    // worker only, so the results need no lock, and their order is the
+    // setups' whatever finishes first.
     std::atomic<std::size_t> next{0}, done{0};
+    const std::size_t workers = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(setups.size(), 1));
+    std::size_t running = workers;  // guarded by `mutex`
     std::mutex mutex;
     std::condition_variable all_done;
     const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < rows.size();) {
-            TMapRow& row = rows[i];
-            const TPuttSetup setup{grid.Speed.ValueText(grid.SpeedIndex(row.Cell)),
-                                   grid.Offset.ValueText(grid.OffsetIndex(row.Cell)), step_limit, !grid.ToRest};
+        UseUserParams(params);
+        for (std::size_t i; (i = next.fetch_add(1)) < setups.size();) {
+            if (hooks.Stop && hooks.Stop->load()) {
+                next = setups.size();
+                break;
+            }
+            TPuttResult& result = results[i];
             try {
-                row.Result = RunPutt(setup);
-            } catch (const std::exception& e) {  // a grid text the reset refuses: that cell fails alone
-                row.Result.Outcome = TOutcome::Error;
-                row.Result.Message = e.what();
+                result = RunPutt(setups[i]);
+            } catch (const std::exception& e) {  // a text the reset refuses: that putt fails alone
+                result.Outcome = TOutcome::Error;
+                result.Ended = TEnded::Error;
+                result.Message = e.what();
             }
-            if (done.fetch_add(1) + 1 == rows.size()) {
-                std::lock_guard lock(mutex);
-                all_done.notify_all();
-            }
+            if (hooks.Finished) hooks.Finished(i, result);
+            done.fetch_add(1);
         }
+        // Counted per worker, so that a stop, which leaves putts undone, ends the wait too.
+        std::lock_guard lock(mutex);
+        --running;
+        all_done.notify_all();
     };
-    const std::size_t workers = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(rows.size(), 1));
     std::vector<std::jthread> pool;
     for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
-    if (progress) {
+    if (hooks.Progress) {
         std::unique_lock lock(mutex);
-        while (!all_done.wait_for(lock, std::chrono::milliseconds(200), [&] { return done == rows.size(); }))
-            progress(done, rows.size());
-        progress(rows.size(), rows.size());
+        while (!all_done.wait_for(lock, std::chrono::milliseconds(200), [&] { return running == 0; }))
+            hooks.Progress(done, setups.size());
+        hooks.Progress(done, setups.size());
     }
     pool.clear();  // joins
+    return results;
+}
+
+std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
+                                const TProgress& progress) {
+    std::vector<TMapRow> rows;
+    std::vector<TPuttSetup> setups;
+    const std::int64_t step_limit = StepsForTime(grid.TimeLimit, grid.Params.Dt);
+    for (std::size_t cell = 0; cell < grid.CellCount(); ++cell)
+        if (shard.Contains(cell)) {
+            rows.push_back(TMapRow{cell, {}});
+            setups.push_back({grid.Speed.ValueText(grid.SpeedIndex(cell)),
+                              grid.Offset.ValueText(grid.OffsetIndex(cell)), step_limit, !grid.ToRest});
+        }
+    std::vector<TPuttResult> results = RunPutts(setups, grid.Params, threads, {progress});
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].Result = std::move(results[i]);
     return rows;
 }
 

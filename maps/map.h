@@ -6,6 +6,7 @@
 // give the same bytes whatever the number of threads or machines.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "putts/putt_run.h"
+#include "sim/user_params.h"
 
 namespace putt {
 
@@ -45,6 +47,7 @@ struct TMapGrid {
     // soon as its outcome can no longer change (putts/fate.h), with the same
     // outcome.
     bool ToRest = false;
+    TUserParams Params;  // the ball, the hole, the green: the defaults unless a file set them
     std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
     std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
     std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
@@ -83,8 +86,28 @@ struct TMapRow {
 // Called on the calling thread about five times a second, and once at the end.
 using TProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// Runs the cells of `shard` on `threads` worker threads, each on its own
-// (thread_local) ball; returns them in cell order.
+// What a caller of RunPutts may watch and steer; every member is optional.
+struct TBatchHooks {
+    TProgress Progress;
+    // Called on the worker thread that ran putt `index`, as soon as it is
+    // done, in no particular order and from several threads at once: the
+    // callee serialises what it shares.
+    std::function<void(std::size_t index, const TPuttResult& result)> Finished;
+    // Once it reads true, the workers start no further putt; the putts not
+    // started keep a default result and RunPutts returns when the running
+    // ones are done.
+    const std::atomic<bool>* Stop = nullptr;
+};
+
+// Runs `setups` on `threads` worker threads, each on its own (thread_local)
+// ball with `params` made current first; returns the results in the order of
+// `setups`, whatever finishes first. A setup whose text the reset refuses
+// fails alone, as TOutcome::Error with the message.
+std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const TUserParams& params,
+                                  unsigned threads, const TBatchHooks& hooks = {});
+
+// Runs the cells of `shard` with RunPutts and the grid's parameters; returns
+// them in cell order.
 std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
                                 const TProgress& progress = {});
 

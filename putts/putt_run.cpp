@@ -51,7 +51,9 @@ bool InTheCup(const TBallState& b) {
     return b.Z < 0 && b.X * b.X + b.Y * b.Y < Params.HoleRadius * Params.HoleRadius;
 }
 
-std::int64_t StepsForTime(double seconds) { return std::llround(seconds / Params.Dt); }
+std::int64_t StepsForTime(double seconds, double dt) { return std::llround(seconds / dt); }
+
+std::int64_t StepsForTime(double seconds) { return StepsForTime(seconds, Params.Dt); }
 
 TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every) {
     SetInitialPosition(setup.SpeedText, setup.OffsetText, '.');

@@ -78,7 +78,9 @@ struct TPuttResult {
     std::int64_t StepsTouching(TSurfaceKind kind) const { return ContactSteps[kind - 1]; }
 };
 
-// The number of steps of Params.Dt that make up `seconds` of simulated time.
+// The number of steps of `dt` (s) that make up `seconds` of simulated time.
+std::int64_t StepsForTime(double seconds, double dt);
+// The same for this thread's Params.Dt.
 std::int64_t StepsForTime(double seconds);
 
 // Called with the step number after the reset (step 0), after every
