@@ -2,9 +2,10 @@
 # Installs what is missing, builds, and runs every test; then the same
 # arithmetic twice more, each of which must give the x87 build's bits:
 #
-#   build/        the x87 build: everything, every test
+#   build/        the x87 build: everything, every test (the Python module's
+#                 too, with the interpreter it was built for)
 #   build-soft/   the software extended type on this machine (sim, views,
-#                 cli and their tests; no window, no benchmarks)
+#                 cli and their tests; no window, no benchmarks, no Python)
 #   build-arm64/  the same for ARM64 (cross-compiled); the tests of sim/ and
 #                 views/ run under qemu-aarch64 (see below)
 #
@@ -35,13 +36,14 @@ fi
 
 echo "== software extended type" >&2
 cmake -S . -B build-soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUTT_SOFT_EXTENDED=ON \
-  -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
+  -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF -DPUTT_BUILD_PYTHON=OFF
 cmake --build build-soft --parallel "$jobs"
 ctest --test-dir build-soft --output-on-failure --parallel "$jobs" -E "$not_arithmetic"
 
 echo "== ARM64 under qemu-aarch64" >&2
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
+  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF \
+  -DPUTT_BUILD_PYTHON=OFF
 cmake --build build-arm64 --parallel "$jobs"
 # Under emulation a step costs some 70 times what it costs natively: the
 # tests of sim/ and views/ run there, without the whole putts (tens of
