@@ -9,7 +9,9 @@
    best of each is kept.
 2. The GIL released: one map on one worker thread, then two such maps at
    once from two Python threads, in wall time; on two free cores the two
-   take about as long as the one.
+   take about as long as the one. And a pure-Python loop's pace while a map
+   computes on another thread.
+3. capture_map and `putt map` on two worker threads against one.
 """
 import argparse
 import os
@@ -95,6 +97,23 @@ def main():
     print(f"2. one map on one thread {one:.3f} s; two maps at once from two Python threads {two:.3f} s: "
           f"{two / one:.2f} times one map's wall time, {2 * one / two:.2f} maps' work per map time "
           f"(best of {args.rounds}, {os.cpu_count()} cores)")
+    # A pure-Python loop's pace alone and while a map computes on another
+    # Python thread: held during the map, the GIL would stop the loop but for
+    # the progress checks five times a second.
+    def loop_rate(seconds):
+        n, end = 0, time.perf_counter() + seconds
+        while time.perf_counter() < end:
+            sum(range(1000))
+            n += 1
+        return n / seconds
+
+    alone = loop_rate(2.0)
+    mapping = threading.Thread(target=one_map)
+    mapping.start()
+    during = loop_rate(2.0)
+    mapping.join()
+    print(f"   a pure-Python loop on the calling thread while a map computes on another: {during:.0f} rounds/s, "
+          f"{100 * during / alone:.0f} % of its {alone:.0f} rounds/s alone")
     t1 = min(python_cpu(lambda: puttsim.capture_map(speeds, offsets, time_limit=float(LIMIT), threads=1))[1]
              for _ in range(args.rounds))
     t2 = min(python_cpu(lambda: puttsim.capture_map(speeds, offsets, time_limit=float(LIMIT), threads=2))[1]
