@@ -1,5 +1,9 @@
 """puttsim.run against `putt run`: the course row by row and bit for bit,
 the outcome and the summary's figures."""
+import ctypes
+import ctypes.util
+import platform
+
 import numpy as np
 import pytest
 
@@ -85,3 +89,27 @@ def test_time_limit_none_is_five_seconds():
     p = puttsim.run(6, 0.1, every=10**9)  # far too fast: still rolling after 5 s
     assert (p.outcome, p.ended, p.steps) == ("moving", "time limit", 5_000_000)  # 5 s of 1 µs steps
     assert p.course["step"].tolist() == [0, 5_000_000]
+
+
+@pytest.mark.skipif(platform.machine() != "x86_64", reason="the x87 and SSE control words of x86-64")
+def test_runs_in_the_default_floating_point_mode_and_restores_the_callers():
+    # Another extension may leave the x87 unit at double precision, or SSE
+    # flushing subnormals to zero; the putt must not change, and the caller
+    # must get its mode back.
+    libm = ctypes.CDLL(ctypes.util.find_library("m"))
+    default = puttsim.run(1.95, 0.0, time_limit=0.6, every=100).course.tobytes()
+    saved = (ctypes.c_ubyte * 32)()  # fenv_t: the x87 control word first, MXCSR at byte 28
+    assert libm.fegetenv(saved) == 0
+    altered = (ctypes.c_ubyte * 32).from_buffer_copy(saved)
+    altered[1] = (altered[1] & ~0x03) | 0x02  # x87 precision control: 53 bits
+    mxcsr = int.from_bytes(bytes(altered[28:32]), "little") | 0x8040  # flush to zero, denormals are zero
+    altered[28:32] = list(mxcsr.to_bytes(4, "little"))
+    assert libm.fesetenv(altered) == 0
+    try:
+        p = puttsim.run(1.95, 0.0, time_limit=0.6, every=100)
+        after = (ctypes.c_ubyte * 32)()
+        libm.fegetenv(after)
+    finally:
+        libm.fesetenv(saved)
+    assert p.course.tobytes() == default
+    assert bytes(after)[:2] == bytes(altered)[:2] and bytes(after)[28:32] == bytes(altered)[28:32]
