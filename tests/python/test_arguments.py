@@ -1,6 +1,8 @@
 """How puttsim reads its arguments: floats as the text of their repr, str
 as typed, and what `putt` refuses refused with `putt`'s words."""
 import math
+import random
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -19,6 +21,36 @@ REPRS = [1.95, 0.1, -0.035, 1e-05, -0.0, 0.0, 1e16, 1e22, 123456789012345680.0, 
 def test_a_floats_repr_reads_back_as_that_float(value):
     assert bits(puttsim.number(value)) == bits(value)
     assert bits(puttsim.number(repr(value))) == bits(value)
+
+
+def rounded(q, bits):
+    """The positive rational q rounded to `bits` significant bits, to nearest, ties to even."""
+    e = q.numerator.bit_length() - q.denominator.bit_length()  # 2^e <= q < 2^(e+1), or one less
+    if q < Fraction(2) ** e:
+        e -= 1
+    unit = Fraction(2) ** (e - bits + 1)
+    n, rest = divmod(q, unit)
+    if rest > unit / 2 or (rest == unit / 2 and n % 2 == 1):
+        n += 1
+    return n * unit
+
+
+def typed(text):
+    """A decimal text as the window reads it: rounded to the 64-bit significand
+    of the extended format, then to a double's 53 bits (normal numbers)."""
+    return float(rounded(rounded(Fraction(text), 64), 53))
+
+
+def test_a_text_is_rounded_to_extended_then_to_double():
+    # Twice rounded: about one text in ten thousand lands on the double next
+    # to the one Python's float() gives, the same as typed in the window;
+    # "0.002877" is one.
+    rng = random.Random(16)
+    texts = ["0.002877", "2.889737", "0.4133154359", "1.95", "0.1"]
+    texts += [f"{rng.uniform(0.01, 3) * rng.choice([1e-3, 1, 1e3]):.{rng.randint(1, 17)}g}" for _ in range(3000)]
+    for text in texts:
+        assert bits(puttsim.number(text)) == bits(typed(text)), text
+    assert puttsim.number(0.002877) == typed("0.002877") != 0.002877
 
 
 def test_other_numbers():
