@@ -202,6 +202,9 @@ struct TMap {
 TMap CaptureMap(const py::iterable& speeds, const py::iterable& offsets, const py::object& time_limit,
                 long long threads, bool to_rest, const py::object& params, const py::object& progress) {
     TMap map;
+    for (const auto& [axis, name] : {std::pair{&speeds, "speeds"}, std::pair{&offsets, "offsets"}})
+        if (PyUnicode_Check(axis->ptr()) || PyBytes_Check(axis->ptr()))  // a str would be its characters
+            throw py::type_error(std::string(name) + " must be a sequence of numbers, not a single str");
     for (py::handle v : speeds) map.SpeedTexts.push_back(NumberText(v, "speed"));
     for (py::handle v : offsets) map.OffsetTexts.push_back(NumberText(v, "offset"));
     for (const std::string& text : map.SpeedTexts) TextValue(text);

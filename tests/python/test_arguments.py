@@ -112,6 +112,8 @@ def test_refused_without_a_command_line_counterpart():
         puttsim.capture_map([1.0], [0.0], progress=3)
     with pytest.raises(TypeError):
         puttsim.capture_map(1.0, [0.0])
+    with pytest.raises(TypeError):
+        puttsim.capture_map([1.0], "0.01")
 
 
 def test_map_axis_is_the_values_putt_map_runs():
