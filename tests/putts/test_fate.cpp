@@ -21,7 +21,9 @@ constexpr double R = 0.0504;      // m, HoleRadius
 constexpr double g = 9.81;        // m/s²
 constexpr double bottom = r - 0.1;  // m, centre height of a ball lying on the cup bottom
 
-std::string Name(TFate f) { return f == TFate::Holed ? "holed" : f == TFate::Out ? "out" : "open"; }
+std::string Name(TFate f) {
+    return f == TFate::Holed ? "holed" : f == TFate::Out ? "out" : f == TFate::Moving ? "moving" : "open";
+}
 
 class Fate : public testing::Test {
 protected:
@@ -73,7 +75,10 @@ TEST_F(Fate, OutOnlyWhenEverythingPointsAway) {
         {"sideways backspin", {0.01, -0.3, r, 0, -v, 0, -w, 0, 0, 0, 0, 0, 0}, 5, TFate::Open},
         {"rolling towards the hole", {0.3, 0, r, -v, 0, 0, 0, -w, 0, 0, 0, 0, 0}, 5, TFate::Open},
         {"drifting towards it along y", {0.3, 0.01, r, v, -1e-3, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
-        {"too little time left", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 0.5, TFate::Open},
+        // Too little time left to come to rest, too much to be sure it is still
+        // moving then (the bounds of the two rules: 1.79 s and 0.58 s).
+        {"too little time left", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 1.0, TFate::Open},
+        {"still moving at the limit", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 0.5, TFate::Moving},
         {"within the margin of the hole", {R + 0.004, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
         {"just beyond the margin", {R + 0.006, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Out},
         {"hopping above the band", {0.3, 0, r + 0.019, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
