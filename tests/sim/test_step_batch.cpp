@@ -112,24 +112,28 @@ TEST_F(StepBatch, EndsWhereTheStepByStepRunEnds) {
         TBallState start;
         std::int64_t steps, poke_after;
         const char* message;  // "" for none
+        bool mu_kept;         // no contact reached before the fault: Mu keeps its entry value
     } rows[] = {
-        {"rolling, no fault", rolling, 3000, -1, ""},
+        {"rolling, no fault", rolling, 3000, -1, "", false},
         // A NaN spin from outside after step 700: step 701 fails in the green
         // contact (after it has set Mu), in the middle of the batch.
-        {"NaN spin mid-batch", rolling, 1000, 700, kInvalidOperationMessage},
-        {"NaN spin after the first step", rolling, 50, 1, kInvalidOperationMessage},
+        {"NaN spin mid-batch", rolling, 1000, 700, kInvalidOperationMessage, false},
+        {"NaN spin after the first step", rolling, 50, 1, kInvalidOperationMessage, false},
         // On the green at 1e300 m/s: the first step's R2 overflows before
         // the green contact; the fast run goes on into that contact and
         // sets Mu, which the replay must put back (the reference keeps 0.777).
         {"overflow before any contact", {0.3, 0, r - 1e-4, 1e300, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, -1,
-         kOverflowMessage},
+         kOverflowMessage, true},
         // Straight above the rim edge moving inward: division by zero in
         // the rim's frame in step 1.
-        {"rim edge", {0.0504, 0, 0.01, -0.5, 0, 0, 3, 4, 5, 0, 0, 0, 0}, 100, -1, kDivisionByZeroMessage},
+        {"rim edge", {0.0504, 0, 0.01, -0.5, 0, 0, 3, 4, 5, 0, 0, 0, 0}, 100, -1, kDivisionByZeroMessage, false},
     };
     for (const Row& row : rows) {
         const TEnd want = StepByStep(row.start, kMu, row.steps, row.poke_after);
         ASSERT_EQ(want.Message, row.message) << row.name << ": the reference run";
+        if (row.mu_kept) {
+            EXPECT_EQ(want.Mu, kMu) << row.name << ": the reference run";
+        }
         const TEnd got = Batch(row.start, kMu, row.steps, row.poke_after);
         EXPECT_EQ(got.Message, want.Message) << row.name;
         EXPECT_TRUE(SameBits(got.Ball, want.Ball)) << row.name;
