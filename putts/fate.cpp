@@ -111,7 +111,8 @@ double StillMovingFor(const TBallState& b, const TSimParams& p) {
 TFate FateOf(const TBallState& b, const TSimParams& p, double time_left) {
     if (InForGood(b, p, time_left)) return TFate::Holed;
     if (OutForGoodWithin(b, p) < time_left) return TFate::Out;
-    if (StillMovingFor(b, p) > time_left) return TFate::Moving;
+    // At the limit itself the putt ends there anyway, at "time limit".
+    if (time_left > 0 && StillMovingFor(b, p) > time_left) return TFate::Moving;
     return TFate::Open;
 }
 
