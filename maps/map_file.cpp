@@ -154,7 +154,7 @@ void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome,
     const bool error = outcome == TOutcome::Error;
     const bool fits = [&] {
         switch (*ended) {
-        case TEnded::Decided: return !to_rest && outcome != TOutcome::Moving && !error;
+        case TEnded::Decided: return !to_rest && !error;  // "moving" too: still moving at the limit
         case TEnded::AtRest: return outcome != TOutcome::Moving && !error;
         case TEnded::TimeLimit: return outcome == TOutcome::Holed || outcome == TOutcome::Moving;
         case TEnded::Error: return error;

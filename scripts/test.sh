@@ -24,7 +24,7 @@ ctest --test-dir build --output-on-failure --parallel "$jobs"
 # same code in every build, run by the x87 one above. Under the software type
 # they would only cost minutes; the table of putts below runs each build's
 # `putt` itself.
-not_arithmetic='cli\.PuttProgram|cli\.PuttOutputs|maps\.Map/BadMergeTest|putts\.Fate\.NoLimitMakesTheRulesDisagreeWithRunningToRest'
+not_arithmetic='cli\.PuttProgram|cli\.PuttOutputs|maps\.Map/BadMergeTest|putts\.Fate\.(NoLimitMakesTheRulesDisagreeWithRunningToRest|TimeBoundsHoldInEveryDirection)'
 not_arithmetic+='|maps\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwoThreads|CsvReadsBack|DecidedEarlyGivesTheOutcomeOfRunningToRest)'
 
 # The comparisons need the x87 build to compare with, and the emulation an

@@ -234,7 +234,7 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
     };
     std::map<TOutcome, int> outcomes;
     std::map<TEnded, int> endings;
-    std::size_t cells = 0, islands_holed = 0;
+    std::size_t cells = 0, islands_holed = 0, decided_moving = 0;
     std::int64_t early_steps = 0, full_steps = 0;
     for (const TMapGrid& g : grids) {
         TMapGrid to_rest = g;
@@ -255,6 +255,7 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
                 EXPECT_EQ(e.Steps, f.Steps) << i;
             ++outcomes[f.Outcome];
             ++endings[e.Ended];
+            if (e.Ended == TEnded::Decided && e.Outcome == TOutcome::Moving) ++decided_moving;
             if (&g == &grids[2] && f.Outcome == TOutcome::Holed) ++islands_holed;
             early_steps += e.Steps;
             full_steps += f.Steps;
@@ -267,6 +268,7 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
         EXPECT_GT(outcomes[o], 0) << OutcomeName(o);
     for (TEnded e : {TEnded::Decided, TEnded::AtRest, TEnded::TimeLimit}) EXPECT_GT(endings[e], 0) << EndedName(e);
     EXPECT_GE(islands_holed, 2u);
+    EXPECT_GT(decided_moving, 0u) << "the rule for balls still moving at the limit never fired";
     EXPECT_LT(early_steps, full_steps);
 }
 
@@ -464,9 +466,9 @@ const TBadMerge kBadMerges[] = {
      "s2.csv: line 4: expected 14 fields"},
     {"UnknownEnding", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 4, "stopped")}; },
      "s2.csv: line 6: ended 'stopped' is not a known ending"},
-    {"DecidedWhileMoving",
-     [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "moving"), 5, 4, "decided")}; },
-     "s2.csv: line 6: ended 'decided' does not fit the outcome 'moving'"},
+    {"MovingAtRest",
+     [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "moving"), 5, 4, "at rest")}; },
+     "s2.csv: line 6: ended 'at rest' does not fit the outcome 'moving'"},
     {"MissedAtTheTimeLimit",
      [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "missed"), 5, 4, "time limit")}; },
      "s2.csv: line 6: ended 'time limit' does not fit the outcome 'missed'"},
