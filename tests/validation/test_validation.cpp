@@ -62,18 +62,25 @@ std::vector<bool> Holed(const TUserParams& set, const std::vector<double>& speed
     return holed;
 }
 
+// The free-fall bound: a ball whose centre falls freely from the near edge
+// must drop r before it meets the far edge, 2R - r further on.
+double FreeFallCaptureSpeed(const TUserParams& set) {
+    return (2 * set.HoleRadius - set.BallRadius) * std::sqrt(set.G / (2 * set.BallRadius));
+}
+
 // m/s, the capture speed of a centred putt: the fastest start of the run of
-// holed speeds that begins at 1.0 m/s, found by a scan in steps of 0.05 m/s
-// and then by cutting the step where the run ends in three, two putts at a
-// time (one per thread), to 1 mm/s.
+// holed speeds that begins 0.1 m/s below the free-fall bound, found by a scan
+// in steps of 0.05 m/s and then by cutting the step where the run ends in
+// three, two putts at a time (one per thread), to 1 mm/s.
 double CaptureSpeed(const TUserParams& set) {
     std::vector<double> speeds;
-    for (int i = 0; i <= 24; ++i) speeds.push_back(1.0 + 0.05 * i);
+    const double first = std::floor(FreeFallCaptureSpeed(set) * 20) / 20 - 0.1;
+    for (int i = 0; i <= 12; ++i) speeds.push_back(first + 0.05 * i);
     const std::vector<bool> holed = Holed(set, speeds);
-    EXPECT_TRUE(holed.front()) << "1 m/s is not holed";
+    EXPECT_TRUE(holed.front()) << speeds.front() << " m/s is not holed";
     std::size_t last = 0;
     while (last + 1 < speeds.size() && holed[last + 1]) ++last;
-    EXPECT_LT(last + 1, speeds.size()) << "every speed up to 2.2 m/s is holed";
+    EXPECT_LT(last + 1, speeds.size()) << "every speed up to " << speeds.back() << " m/s is holed";
     double lo = speeds[last], hi = speeds[last] + 0.05;
     while (hi - lo > 0.001) {
         const double third = (hi - lo) / 3, a = lo + third, b = hi - third;
@@ -83,12 +90,6 @@ double CaptureSpeed(const TUserParams& set) {
         else lo = b;
     }
     return lo;
-}
-
-// The free-fall bound: a ball whose centre falls freely from the near edge
-// must drop r before it meets the far edge, 2R - r further on.
-double FreeFallCaptureSpeed(const TUserParams& set) {
-    return (2 * set.HoleRadius - set.BallRadius) * std::sqrt(set.G / (2 * set.BallRadius));
 }
 
 TEST(Validation, CaptureSpeedGrowsWithTheHoleAndStaysAboveFreeFall) {
