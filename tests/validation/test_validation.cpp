@@ -40,17 +40,17 @@ TEST(Validation, StimpmeterRollStopsAtTheReading) {
     for (const double feet : {7.0, 10.0, 13.0}) {
         const double d = SimulatedRoll(GreenOfStimp(feet), "1.83");  // m
         const double expected = feet * kMetresPerFoot;
-        std::printf("stimp %4.1f ft: the simulated roll stops after %.4f m, the reading is %.4f m (%+.3f %%)\n",
+        std::printf("stimp %4.1f ft: the simulated roll stops after %.5f m, the reading is %.5f m (%+.4f %%)\n",
                     feet, d, expected, 100 * (d / expected - 1));
-        EXPECT_NEAR(d / expected, 1, 0.005) << feet << " ft";
+        EXPECT_NEAR(d / expected, 1, 0.001) << feet << " ft";
     }
 }
 
 TEST(Validation, DefaultGreenReadsAboutSevenFeet) {
     const double d = SimulatedRoll(TUserParams{}, "1.83");
-    std::printf("default green: the roll stops after %.4f m = %.3f ft, the closed form gives %.3f ft\n", d,
+    std::printf("default green: the roll stops after %.5f m = %.4f ft, the closed form gives %.4f ft\n", d,
                 d / kMetresPerFoot, StimpReading(TUserParams{}));
-    EXPECT_NEAR(d / kMetresPerFoot / StimpReading(TUserParams{}), 1, 0.005);
+    EXPECT_NEAR(d / kMetresPerFoot / StimpReading(TUserParams{}), 1, 0.001);
 }
 
 // Whether the putt of `speed` (m/s) on the centre line is holed.
