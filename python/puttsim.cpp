@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "maps/map.h"
+#include "params/params_file.h"
 #include "putts/course_csv.h"
 #include "putts/number_format.h"
 #include "putts/putt_run.h"
@@ -77,9 +78,36 @@ double TextValue(const std::string& text) {
 
 // The parameters of the ball, the hole and the green. Only the defaults
 // until parameter sets can be read: then a path or a dict.
-TUserParams ParamsOf(const py::object& params) {
-    if (params.is_none()) return TUserParams{};
-    throw py::type_error("params must be None: parameter sets are not supported yet");
+// The TOML text of a dict of tables, {"green": {"stimp": 10.5}, ...}: each
+// number as its repr text, so a value reads back as the same double.
+std::string ParamsTomlOf(const py::dict& tables) {
+    std::string text;
+    for (const auto& [table, keys] : tables) {
+        if (!py::isinstance<py::str>(table) || !py::isinstance<py::dict>(keys))
+            throw py::type_error("params as a dict maps table names to dicts of keys and numbers");
+        text += "[" + table.cast<std::string>() + "]\n";
+        for (const auto& [key, value] : keys.cast<py::dict>()) {
+            if (!py::isinstance<py::str>(key) || py::isinstance<py::bool_>(value) ||
+                !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
+                throw py::type_error("params: the value of each key must be a number");
+            text += key.cast<std::string>() + " = " + py::repr(value).cast<std::string>() + "\n";
+        }
+    }
+    return text;
+}
+
+// None: the defaults; a path (str or os.PathLike): a parameter file as `putt
+// --params` reads it; a dict of tables: the same keys without a file.
+TParamsFile ParamsOf(const py::object& params) {
+    try {
+        if (params.is_none()) return {};
+        if (py::isinstance<py::dict>(params)) return ReadParamsText(ParamsTomlOf(params), "params");
+        const py::object path = py::module_::import("os").attr("fspath")(params);
+        if (!py::isinstance<py::str>(path)) throw py::type_error("params must be None, a path or a dict");
+        return ReadParamsFile(path.cast<std::string>());
+    } catch (const TParamsError& e) {
+        throw py::value_error(e.what());
+    }
 }
 
 // Seconds of simulated time as `putt --time-limit` reads them.
@@ -164,9 +192,12 @@ TPutt Run(const py::object& speed, const py::object& offset, const py::object& t
     TPutt putt{NumberText(speed, "speed"), NumberText(offset, "offset"), {}, {}};
     TextValue(putt.OffsetText);
     TextValue(putt.SpeedText);
-    const double limit = TimeLimitOf(time_limit);  // s
+    const TParamsFile file = ParamsOf(params);
+    // A file's time limit holds unless one is given, as in `putt run --params`.
+    const double limit =
+        time_limit.is_none() && file.TimeLimit ? *file.TimeLimit : TimeLimitOf(time_limit);  // s
     if (every < 1) throw py::value_error("--every must be at least 1");
-    const TUserParams user_params = ParamsOf(params);
+    const TUserParams& user_params = file.Params;
 
     std::vector<TCourseRow> rows;
     {
@@ -215,7 +246,7 @@ TMap CaptureMap(const py::iterable& speeds, const py::iterable& offsets, const p
         throw py::value_error("threads must be 0 (all cores) or from 1 to " + std::to_string(kMaxThreads));
     const unsigned workers =
         threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : static_cast<unsigned>(threads);
-    const TUserParams user_params = ParamsOf(params);
+    const TUserParams user_params = ParamsOf(params).Params;
     if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
         throw py::type_error("progress must be callable or None");
 
@@ -332,7 +363,8 @@ PYBIND11_MODULE(puttsim, m) {
           py::arg("every") = 1000, py::arg("params") = py::none(),
           "Runs one putt from the start position, as `putt run --speed SPEED --offset OFFSET "
           "--time-limit TIME_LIMIT --csv FILE --every EVERY`: speed (m/s) and offset (m) as float, int or "
-          "str; time_limit in s of simulated time (None: 5); every: steps between the course's rows. "
+          "str; time_limit in s of simulated time (None: the parameter file's, else 5); every: steps between the "
+          "course's rows; params: None, a parameter file's path, or its tables as a dict. "
           "Runs with the GIL released. Raises ValueError with `putt`'s words for what it refuses.");
 
     py::class_<TMap>(m, "CaptureMap",
@@ -388,7 +420,8 @@ PYBIND11_MODULE(puttsim, m) {
           "One putt per speed x offset (1-D sequences of float, int or str), as `putt map` runs each cell: "
           "stopped as soon as its outcome can no longer change unless to_rest; on `threads` worker threads "
           "(0: all cores) with the GIL released. progress(done, total), if given, is called from the calling "
-          "thread about five times a second; an exception from it, or Ctrl-C, stops the map.");
+          "thread about five times a second; an exception from it, or Ctrl-C, stops the map. params: None, a "
+          "parameter file's path, or its tables as a dict.");
 
     m.def("number", [](const py::object& value) { return TextValue(NumberText(value, "value")); }, py::arg("value"),
           "The double a speed or offset argument is simulated with: the text of a float's repr, an int's "

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import puttsim
-from conftest import bits, putt_csv
+from conftest import bits, putt, putt_csv
 
 DOUBLE_FIELDS = ["time", "x", "y", "z", "vx", "vy", "vz", "wx", "wy", "wz", "phix", "phiy", "phiz"]
 
@@ -113,3 +113,30 @@ def test_runs_in_the_default_floating_point_mode_and_restores_the_callers():
         libm.fesetenv(saved)
     assert p.course.tobytes() == default
     assert bytes(after)[:2] == bytes(altered)[:2] and bytes(after)[28:32] == bytes(altered)[28:32]
+
+
+def test_params_as_a_file_or_a_dict_are_putts_params(tmp_path):
+    # A 10 ft green and the regulation cup: a path and the same tables as a
+    # dict give the course `putt run --params` writes, bit for bit.
+    green = tmp_path / "green.toml"
+    green.write_text("[green]\nstimp = 10.0\n[hole]\nradius = 0.054\n")
+    _, header, rows = putt_csv("run", "--speed", "1.5", "--offset", "0.01", "--time-limit", "2",
+                               "--params", str(green), "--csv", "{csv}")
+    by_path = puttsim.run(1.5, 0.01, time_limit=2, params=green)
+    by_dict = puttsim.run(1.5, 0.01, time_limit=2, params={"green": {"stimp": 10.0}, "hole": {"radius": 0.054}})
+    assert_course_is_csv(by_path.course, header, rows)
+    assert by_dict.course.tobytes() == by_path.course.tobytes()
+    # Not the default green's putt.
+    assert puttsim.run(1.5, 0.01, time_limit=2).course.tobytes() != by_path.course.tobytes()
+
+
+def test_params_refused_with_putts_message(tmp_path):
+    bad = tmp_path / "bad.toml"
+    bad.write_text("[ball]\nmass = -1\n")
+    done = putt("run", "--params", str(bad))
+    assert done.returncode == 2
+    with pytest.raises(ValueError) as refused:
+        puttsim.run(1.0, 0, params=str(bad))
+    assert str(refused.value) == done.stderr.removeprefix("putt: error: ").rstrip("\n")
+    with pytest.raises(ValueError, match="mass"):
+        puttsim.capture_map([1.0], [0.0], params={"ball": {"mass": -1}})
