@@ -1,9 +1,11 @@
 #include "cli/commands.h"
 
 #include <fstream>
+#include <memory>
 #include <numeric>
 
 #include "putts/course_csv.h"
+#include "maps/journal.h"
 #include "pictures/map_chart.h"
 #include "putts/number_format.h"
 #include "outputs/output_file.h"
@@ -132,16 +134,48 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
     if (!shard.Whole() && !a.PngPath.empty())
         throw TUsageError("--png needs the whole map: draw the chart when merging the shards");
     if (a.Threads < 1) throw TUsageError("--threads must be at least 1");
+    if (a.Resume && a.CsvPath.empty())
+        throw TUsageError("--resume needs -o: the journal to go on from is beside the output file");
     // Opened before hours of computing, so that an output that cannot be
     // written is reported at once.
     TOutputSet outputs;
     TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
+    // Every finished cell goes to the journal at once; a device or a FIFO,
+    // written as the map goes, has none.
+    std::unique_ptr<TMapJournal> journal;
+    if (csv && !csv->InPlace())
+        journal = std::make_unique<TMapJournal>(JournalPath(a.CsvPath), grid, shard, a.Resume);
+    else if (a.Resume)
+        throw TUsageError("--resume needs -o to name a regular file: '" + a.CsvPath + "' has no journal");
+    if (journal && !journal->Kept().empty() && a.Notes)
+        *a.Notes << "putt: resuming from " << journal->Path() << ": " << journal->Kept().size()
+                 << " cells kept\n";
 
-    const std::vector<TMapRow> rows = ComputeMap(grid, shard, a.Threads, a.Progress);
-    WriteMapOutputs(MakeMapFile(grid, shard, rows), outputs, csv, png, out);
+    TBatchHooks hooks{a.Progress, {}, nullptr};
+    if (a.Stop) {
+        hooks.Stop = &a.Stop->Requested;
+        a.Stop->Honoured = true;
+    }
+    bool stopped = false;
+    TMapFile file = ComputeMapJournaled(grid, shard, a.Threads, journal.get(), hooks, stopped);
+    if (a.Stop) a.Stop->Honoured = false;
+    if (stopped) {
+        std::size_t cells = 0;  // of the shard
+        for (std::size_t cell = 0; cell < grid.CellCount(); ++cell) cells += shard.Contains(cell);
+        if (!journal)
+            throw TInterrupted("interrupted: " + std::to_string(file.Lines.size()) + " of " + std::to_string(cells) +
+                               " cells were done, none kept (only a map written with -o FILE keeps a journal)");
+        journal->Close();
+        throw TInterrupted("interrupted: " + std::to_string(journal->Count()) + " of " + std::to_string(cells) +
+                           " cells kept in " + journal->Path() + "; the same command with --resume goes on from them");
+    }
+    WriteMapOutputs(file, outputs, csv, png, out);
+    if (journal) journal->Remove();  // after the outputs: a crash between leaves a journal that resumes to them
     return 0;
 }
+
+std::string JournalPath(const std::string& csv_path) { return csv_path + ".partial"; }
 
 int MergeCommand(const TMergeArgs& a, std::ostream& out) {
     std::vector<TMapFile> shards;
