@@ -75,8 +75,12 @@ std::string Mismatch(const std::string& path, const std::string& found, const st
             return line;
         };
         if (without_mode(f[0]) == without_mode(w[0]))
-            return start + "it was computed " + (f[0].ends_with("--to-rest") ? "with" : "without") +
-                   " --to-rest, this map " + (w[0].ends_with("--to-rest") ? "with" : "without") + end;
+        {
+            const auto mode = [](const std::string& line) {
+                return line.ends_with("--to-rest") ? "with --to-rest" : "without --to-rest";
+            };
+            return start + "it was computed " + mode(f[0]) + ", this map " + mode(w[0]) + end;
+        }
         return start + "another grid: it has '" + f[0] + "', this map '" + w[0] + "'" + end;
     }
     const auto shard_of = [](const std::vector<std::string>& lines) {
