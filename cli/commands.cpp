@@ -20,6 +20,8 @@ namespace putt::cli {
 namespace {
 
 
+std::string Cells(std::size_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+
 double TimeLimitOf(const std::string& text) {
     const double limit = TextToFloat(text, '.');  // s
     if (!(limit > 0 && limit <= kMaxTimeLimit))
@@ -149,8 +151,7 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
     else if (a.Resume)
         throw TUsageError("--resume needs -o to name a regular file: '" + a.CsvPath + "' has no journal");
     if (journal && !journal->Kept().empty() && a.Notes)
-        *a.Notes << "putt: resuming from " << journal->Path() << ": " << journal->Kept().size()
-                 << " cells kept\n";
+        *a.Notes << "putt: resuming from " << journal->Path() << ": " << Cells(journal->Kept().size()) << " kept\n";
 
     TBatchHooks hooks{a.Progress, {}, nullptr};
     if (a.Stop) {

@@ -127,6 +127,8 @@ std::vector<std::string> Temporaries(const TTempDir& dir) {
 
 constexpr std::size_t kHeaderLines = 2;  // grid line and column names
 
+std::string Cells(std::size_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+
 TEST(PuttResume, SignalKeepsTheJournalAndResumeWritesTheSameBytes) {
     ASSERT_FALSE(Reference().empty());
     for (int signal : {SIGTERM, SIGINT}) {
@@ -150,7 +152,7 @@ TEST(PuttResume, SignalKeepsTheJournalAndResumeWritesTheSameBytes) {
         std::string err;
         ASSERT_EQ(PuttStatus(dir, MapArgs({"--threads", "2", "-o", "map.csv", "--png", "map.png", "--resume"}), &err), 0)
             << err;
-        EXPECT_EQ(err, "putt: resuming from map.csv.partial: " + std::to_string(kept) + " cells kept\n");
+        EXPECT_EQ(err, "putt: resuming from map.csv.partial: " + Cells(kept) + " kept\n");
         EXPECT_EQ(Contents(dir / "map.csv"), Reference());
         EXPECT_TRUE(std::filesystem::exists(dir / "map.png"));
         EXPECT_FALSE(std::filesystem::exists(dir / "map.csv.partial"));
@@ -206,7 +208,7 @@ TEST(PuttResume, KilledAtAnyMomentResumesToTheSameBytes) {
         << journal.substr(0, journal.size() - 7);
     std::string err;
     ASSERT_EQ(PuttStatus(dir, map, &err), 0) << err;
-    EXPECT_EQ(err, "putt: resuming from map.csv.partial: " + std::to_string(kept - 1) + " cells kept\n");
+    EXPECT_EQ(err, "putt: resuming from map.csv.partial: " + Cells(kept - 1) + " kept\n");
     EXPECT_EQ(Contents(dir / "map.csv"), Reference());
     EXPECT_FALSE(std::filesystem::exists(dir / "map.csv.partial"));
 }

@@ -68,6 +68,6 @@ script_pid=''
 cat run2/script.log
 [ "$status" -eq 0 ] || { echo "slurm-map.sh failed with status $status" >&2; tail -n 5 "$shards"/slurm-*.out >&2; exit 1; }
 grep -q "shard 3/8 (job $cancelled) failed or was cancelled: resubmitted" run2/script.log
-grep -h "resuming from .*3-of-8.csv.partial: [1-9][0-9]* cells kept" "$shards"/slurm-*.out
+grep -h "resuming from .*3-of-8.csv.partial: [1-9][0-9]* cells\? kept" "$shards"/slurm-*.out
 cmp whole.csv run2/map.csv
 echo "merged map after the cancelled shard = one-machine map"
