@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -178,6 +179,28 @@ TEST(PuttResume, RunningPuttsAreAbandonedAtASignal) {
               "putt: interrupted: 0 of 4 cells kept in map.csv.partial; the same command with --resume goes on "
               "from them\n");
     EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+}
+
+// Every command removes its temporaries at a signal: here a long putt
+// writing its course and its views.
+TEST(PuttResume, RunStoppedBySignalLeavesNoTemporary) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TTempDir dir;
+        TPutt putt(dir, {"run", "--speed", "60", "--time-limit", "3600", "--csv", "course.csv", "--png", "end"});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Temporaries(dir).size() < 3 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(Temporaries(dir).size(), 3u);  // the course and two views, being written
+        putt.Signal(signal);
+        const int status = putt.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+        std::vector<std::string> files = dir.Files();
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{".stderr", ".stdout"})) << "no output appeared";
+    }
 }
 
 // kill -9 cannot be caught: whatever it interrupts, the rows in the journal
