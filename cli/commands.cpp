@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -145,11 +147,26 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
     // Every finished cell goes to the journal at once; a device or a FIFO,
     // written as the map goes, has none.
+    // A name too long for ".partial" (NAME_MAX, 255 bytes) has none either.
     std::unique_ptr<TMapJournal> journal;
-    if (csv && !csv->InPlace())
+    const bool journal_fits = std::filesystem::path(JournalPath(a.CsvPath)).filename().string().size() <= 255;
+    std::error_code ignored;
+    const bool journal_existed = journal_fits && std::filesystem::exists(JournalPath(a.CsvPath), ignored);
+    if (csv && !csv->InPlace() && journal_fits)
         journal = std::make_unique<TMapJournal>(JournalPath(a.CsvPath), grid, shard, a.Resume);
     else if (a.Resume)
         throw TUsageError("--resume needs -o to name a regular file: '" + a.CsvPath + "' has no journal");
+    // A failure other than a signal (an output that cannot be written, a
+    // full disk) leaves the directory as it found it, as every command
+    // does: a journal this run created goes with the temporaries; one it
+    // resumed stays, with the rows it gained.
+    struct TRemoveOnFailure {
+        TMapJournal* Journal;
+        bool Armed;
+        ~TRemoveOnFailure() {
+            if (Armed && Journal && std::uncaught_exceptions() > 0) Journal->Remove();
+        }
+    } remove_on_failure{journal.get(), !journal_existed};
     if (journal && !journal->Kept().empty() && a.Notes)
         *a.Notes << "putt: resuming from " << journal->Path() << ": " << Cells(journal->Kept().size()) << " kept\n";
 
@@ -168,6 +185,7 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
             throw TInterrupted("interrupted: " + std::to_string(file.Lines.size()) + " of " + std::to_string(cells) +
                                " cells were done, none kept (only a map written with -o FILE keeps a journal)");
         journal->Close();
+        remove_on_failure.Armed = false;
         throw TInterrupted("interrupted: " + std::to_string(journal->Count()) + " of " + std::to_string(cells) +
                            " cells kept in " + journal->Path() + "; the same command with --resume goes on from them");
     }

@@ -25,6 +25,8 @@ ctest --test-dir build --output-on-failure --parallel "$jobs"
 # `putt` itself.
 not_arithmetic='cli\.PuttProgram|cli\.PuttOutputs|maps\.Map/BadMergeTest|putts\.Fate\.NoLimitMakesTheRulesDisagreeWithRunningToRest'
 not_arithmetic+='|maps\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwoThreads|CsvReadsBack|DecidedEarlyGivesTheOutcomeOfRunningToRest)'
+# The journal, signals, GNU parallel and the Slurm cluster.
+not_arithmetic+='|maps\.MapJournal|cli\.PuttResume|cli\.MapShardsWithGnuParallel|slurm\.'
 
 # The comparisons need the x87 build to compare with, and the emulation an
 # x86-64 host; on any other processor the build above already has the
