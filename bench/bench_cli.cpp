@@ -10,8 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "pictures/film.h"
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "maps/journal.h"
 #include "maps/map.h"
+#include "pictures/film.h"
 
 namespace {
 
@@ -38,16 +45,48 @@ void BM_MapPutts(benchmark::State& state) {
     const TMapGrid grid = BenchGrid();
     const unsigned threads = static_cast<unsigned>(state.range(0));
     std::int64_t putts = 0, steps = 0;
+    const double cpu = ProcessCpuSeconds();
     for (auto _ : state) {
         const std::vector<TMapRow> rows = ComputeMap(grid, TShard{}, threads);
         putts += static_cast<std::int64_t>(rows.size());
         for (const TMapRow& row : rows) steps += row.Result.Steps;
     }
+    state.counters["cpu_ms_per_putt"] = (ProcessCpuSeconds() - cpu) * 1e3 / static_cast<double>(putts);
     state.SetItemsProcessed(putts);  // items_per_second: putts per second
     state.counters["putts"] = static_cast<double>(grid.CellCount());
     state.counters["Msteps_per_s"] = benchmark::Counter(static_cast<double>(steps) * 1e-6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MapPutts)->Arg(1)->Arg(2)->ArgName("threads")->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same map as `putt map -o` computes it: every finished row appended to
+// a journal file, and a stop flag that the running putts look at once per
+// rest check (1000 steps). Against BM_MapPutts/threads:1, what the journal
+// and the prompt stop cost.
+void BM_MapJournaled(benchmark::State& state) {
+    const TMapGrid grid = BenchGrid();
+    char dir[] = "/tmp/putt-bench-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    const std::string path = std::string(dir) + "/map.csv.partial";
+    const std::atomic<bool> stop{false};
+    std::int64_t putts = 0;
+    const double cpu = ProcessCpuSeconds();
+    for (auto _ : state) {
+        TMapJournal journal(path, grid, TShard{}, false);
+        TBatchHooks hooks;
+        hooks.Stop = &stop;
+        bool stopped = false;
+        const TMapFile file = ComputeMapJournaled(grid, TShard{}, 1, &journal, hooks, stopped);
+        putts += static_cast<std::int64_t>(file.Lines.size());
+        journal.Remove();
+    }
+    state.counters["cpu_ms_per_putt"] = (ProcessCpuSeconds() - cpu) * 1e3 / static_cast<double>(putts);
+    ::rmdir(dir);
+    state.SetItemsProcessed(putts);
+}
+BENCHMARK(BM_MapJournaled)->MinTime(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same cells stopped once decided (mode 0, the default) or run to rest
 // (mode 1, --to-rest), on one thread with the README map's time limit: CPU

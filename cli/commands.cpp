@@ -1,10 +1,14 @@
 #include "cli/commands.h"
 
+#include <exception>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <numeric>
 
 #include "params/params_file.h"
 #include "putts/course_csv.h"
+#include "maps/journal.h"
 #include "pictures/map_chart.h"
 #include "putts/number_format.h"
 #include "outputs/output_file.h"
@@ -18,6 +22,8 @@
 namespace putt::cli {
 namespace {
 
+
+std::string Cells(std::size_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
 
 double TimeLimitOf(const std::string& text) {
     const double limit = TextToFloat(text, '.');  // s
@@ -147,16 +153,63 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
     if (!shard.Whole() && !a.PngPath.empty())
         throw TUsageError("--png needs the whole map: draw the chart when merging the shards");
     if (a.Threads < 1) throw TUsageError("--threads must be at least 1");
+    if (a.Resume && a.CsvPath.empty())
+        throw TUsageError("--resume needs -o: the journal to go on from is beside the output file");
     // Opened before hours of computing, so that an output that cannot be
     // written is reported at once.
     TOutputSet outputs;
     TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
+    // Every finished cell goes to the journal at once; a device or a FIFO,
+    // written as the map goes, has none.
+    // A name too long for ".partial" (NAME_MAX, 255 bytes) has none either.
+    std::unique_ptr<TMapJournal> journal;
+    const bool journal_fits = std::filesystem::path(JournalPath(a.CsvPath)).filename().string().size() <= 255;
+    std::error_code ignored;
+    const bool journal_existed = journal_fits && std::filesystem::exists(JournalPath(a.CsvPath), ignored);
+    if (csv && !csv->InPlace() && journal_fits)
+        journal = std::make_unique<TMapJournal>(JournalPath(a.CsvPath), grid, shard, a.Resume);
+    else if (a.Resume)
+        throw TUsageError("--resume needs -o to name a regular file: '" + a.CsvPath + "' has no journal");
+    // A failure other than a signal (an output that cannot be written, a
+    // full disk) leaves the directory as it found it, as every command
+    // does: a journal this run created goes with the temporaries; one it
+    // resumed stays, with the rows it gained.
+    struct TRemoveOnFailure {
+        TMapJournal* Journal;
+        bool Armed;
+        ~TRemoveOnFailure() {
+            if (Armed && Journal && std::uncaught_exceptions() > 0) Journal->Remove();
+        }
+    } remove_on_failure{journal.get(), !journal_existed};
+    if (journal && !journal->Kept().empty() && a.Notes)
+        *a.Notes << "putt: resuming from " << journal->Path() << ": " << Cells(journal->Kept().size()) << " kept\n";
 
-    const std::vector<TMapRow> rows = ComputeMap(grid, shard, a.Threads, a.Progress);
-    WriteMapOutputs(MakeMapFile(grid, shard, rows), outputs, csv, png, out);
+    TBatchHooks hooks{a.Progress, {}, nullptr};
+    if (a.Stop) {
+        hooks.Stop = &a.Stop->Requested;
+        a.Stop->Honoured = true;
+    }
+    bool stopped = false;
+    TMapFile file = ComputeMapJournaled(grid, shard, a.Threads, journal.get(), hooks, stopped);
+    if (a.Stop) a.Stop->Honoured = false;
+    if (stopped) {
+        std::size_t cells = 0;  // of the shard
+        for (std::size_t cell = 0; cell < grid.CellCount(); ++cell) cells += shard.Contains(cell);
+        if (!journal)
+            throw TInterrupted("interrupted: " + std::to_string(file.Lines.size()) + " of " + std::to_string(cells) +
+                               " cells were done, none kept (only a map written with -o FILE keeps a journal)");
+        journal->Close();
+        remove_on_failure.Armed = false;
+        throw TInterrupted("interrupted: " + std::to_string(journal->Count()) + " of " + std::to_string(cells) +
+                           " cells kept in " + journal->Path() + "; the same command with --resume goes on from them");
+    }
+    WriteMapOutputs(file, outputs, csv, png, out);
+    if (journal) journal->Remove();  // after the outputs: a crash between leaves a journal that resumes to them
     return 0;
 }
+
+std::string JournalPath(const std::string& csv_path) { return csv_path + ".partial"; }
 
 int MergeCommand(const TMergeArgs& a, std::ostream& out) {
     std::vector<TMapFile> shards;

@@ -10,8 +10,10 @@
 // are written (see output_file.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,20 @@ struct TRunArgs {
     bool TimeLimitGiven = false;   // --time-limit given: it wins over the file's time limit
 };
 
+// SIGINT or SIGTERM as a command sees it (cli/main.cpp): a map that is
+// computing takes the request and stops itself, keeping its journal;
+// anywhere else the process ends at once, its temporaries removed.
+struct TStopSignal {
+    std::atomic<bool> Requested{false};  // a signal came
+    std::atomic<bool> Honoured{false};   // a command is watching Requested now
+};
+
+// A map stopped by a signal; the message says what is kept and how to go on.
+class TInterrupted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct TMapArgs {
     std::string SpeedMin = "0.5", SpeedMax = "2.5", SpeedStep = "0.1";      // m/s
     std::string OffsetMin = "-0.06", OffsetMax = "0.06", OffsetStep = "0.01";  // m
@@ -45,10 +61,16 @@ struct TMapArgs {
     std::string Shard = "1/1";    // K/N
     std::string CsvPath;          // standard output if empty
     std::string PngPath;          // the chart; none if empty
+    bool Resume = false;          // go on from the journal CsvPath + ".partial"
     TProgress Progress;           // none if empty
     std::string ParamsPath;       // the parameter file; the defaults if empty
     bool TimeLimitGiven = false;  // --time-limit given: it wins over the file's time limit
+    TStopSignal* Stop = nullptr;  // none if null
+    std::ostream* Notes = nullptr;  // where a resumed map says what it kept; none if null
 };
+
+// The journal of a map written to `csv_path`: beside it, with ".partial" added.
+std::string JournalPath(const std::string& csv_path);
 
 struct TMergeArgs {
     std::vector<std::string> Inputs;  // the shards' CSV files
@@ -61,6 +83,7 @@ struct TParamsArgs {
 };
 
 // Each writes its report, CSV or file to `out` and returns the exit status (0).
+// MapCommand throws TInterrupted when args.Stop stops it.
 int RunCommand(const TRunArgs& args, std::ostream& out);
 int MapCommand(const TMapArgs& args, std::ostream& out);
 int MergeCommand(const TMergeArgs& args, std::ostream& out);

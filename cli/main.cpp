@@ -1,7 +1,9 @@
 // putt: the putting simulation without a window. Parses the command line and
 // hands over to the commands; exit status 0 on success, 2 for a bad option,
 // number or parameter file, 1 for anything else that fails (a file, standard
-// output, shards that do not fit).
+// output, shards that do not fit); a map stopped by a signal ends with the
+// signal's status (130 for SIGINT, 143 for SIGTERM).
+#include <pthread.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "params/params_file.h"
+#include "outputs/output_file.h"
 #include "putts/number_format.h"
 #include "sim/float_errors.h"
 
@@ -48,6 +51,54 @@ void ShowProgress(std::size_t done, std::size_t total) {
                  total ? static_cast<int>(100 * done / total) : 100, done, total);
     if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+// SIGINT, SIGTERM and SIGHUP (a Ctrl-C, a batch system's time limit or
+// cancel, a logout) are blocked on every thread and taken by one thread of
+// their own, so that the clean-up runs as ordinary code: a map that is
+// computing stops itself and keeps its journal; anything else ends at once
+// with its temporaries removed. Either way the process then ends by the
+// signal, so its parent sees the usual status (130, 143, 129).
+TStopSignal StopSignal;
+std::atomic<int> SignalNumber{0};
+
+[[noreturn]] void EndBySignal(int signal) {
+    RemoveTemporariesForExit();
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // not reached: the default action ends the process
+}
+
+// Those of the three that the process was not started ignoring (nohup
+// ignores SIGHUP, a shell SIGINT for a job in the background): an ignored
+// signal stays ignored.
+sigset_t StopSignals() {
+    static const sigset_t set = [] {
+        sigset_t s;
+        sigemptyset(&s);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old {};
+            if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaddset(&s, signal);
+        }
+        return s;
+    }();
+    return set;
+}
+
+void WatchSignals() {
+    const sigset_t set = StopSignals();
+    for (;;) {
+        int signal = 0;
+        if (::sigwait(&set, &signal) != 0) continue;
+        SignalNumber = signal;
+        StopSignal.Requested = true;
+        // A second signal while a map stops ends the process at once.
+        if (!StopSignal.Honoured.exchange(false)) EndBySignal(signal);
+    }
 }
 
 int Fail(const std::string& message, int status) {
@@ -156,6 +207,9 @@ int RunTool(int argc, char** argv) {
                         "the parameter file (TOML, see `putt params`); its time limit applies unless\n"
                         "--time-limit is given; the map's header records the values that differ from the defaults")
         ->type_name("FILE");
+    map_cmd->add_flag("--resume", map.Resume,
+                      "go on from the journal FILE.partial that an interrupted map with -o FILE left (each\n"
+                      "finished cell is kept there as the map runs); computes only the missing cells");
     map_cmd->footer(OutcomesHelp() +
                     "\n\nThe column 'ended' says why a putt stopped: 'decided' (its outcome could no longer\n"
                     "change), 'at rest', 'time limit' or 'error'; time, x, y, z and the step counts are those\n"
@@ -193,7 +247,15 @@ int RunTool(int argc, char** argv) {
         if (*run_cmd) return RunCommand(run, std::cout);
         if (*map_cmd) {
             if (::isatty(STDERR_FILENO)) map.Progress = ShowProgress;
-            return MapCommand(map, std::cout);
+            map.Stop = &StopSignal;
+            map.Notes = &std::cerr;
+            try {
+                return MapCommand(map, std::cout);
+            } catch (const TInterrupted& e) {
+                if (map.Progress) std::cerr << '\n';  // after the progress bar
+                std::cerr << "putt: " << e.what() << '\n';
+                EndBySignal(SignalNumber);
+            }
         }
         if (*params_cmd) return ParamsCommand(params, std::cout);
         return MergeCommand(merge, std::cout);
@@ -217,6 +279,10 @@ int main(int argc, char** argv) {
     // with status 1, so that a script cannot mistake lost output for success.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // Blocked before any other thread starts, so that every thread inherits it.
+    const sigset_t stop_signals = StopSignals();
+    ::pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::thread(WatchSignals).detach();
     const int status = RunTool(argc, argv);
     // A report or CSV sent to a full disk or a closed pipe fails only in the
     // stream's state: a script must not take the lost output for success.

@@ -100,6 +100,13 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
     std::size_t running = workers;  // guarded by `mutex`
     std::mutex mutex;
     std::condition_variable all_done;
+    // With a stop flag, a running putt looks at it at every rest check (a
+    // millisecond of simulated time, some 0.1 ms of work) and is abandoned
+    // once it is set: a putt can run for many seconds.
+    struct TAbandoned {};
+    const TStepObserver watch_stop = [&](std::int64_t) {
+        if (hooks.Stop->load(std::memory_order_relaxed)) throw TAbandoned{};
+    };
     const auto work = [&] {
         UseUserParams(params);
         for (std::size_t i; (i = next.fetch_add(1)) < setups.size();) {
@@ -109,7 +116,10 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
             }
             TPuttResult& result = results[i];
             try {
-                result = RunPutt(setups[i]);
+                result = hooks.Stop ? RunPutt(setups[i], watch_stop, kRestCheckSteps) : RunPutt(setups[i]);
+            } catch (const TAbandoned&) {
+                result = {};
+                continue;
             } catch (const std::exception& e) {  // a text the reset refuses: that putt fails alone
                 result.Outcome = TOutcome::Error;
                 result.Ended = TEnded::Error;
@@ -135,6 +145,11 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
     return results;
 }
 
+TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell, std::int64_t step_limit) {
+    return {grid.Speed.ValueText(grid.SpeedIndex(cell)), grid.Offset.ValueText(grid.OffsetIndex(cell)), step_limit,
+            !grid.ToRest};
+}
+
 std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
                                 const TProgress& progress) {
     std::vector<TMapRow> rows;
@@ -143,10 +158,9 @@ std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsig
     for (std::size_t cell = 0; cell < grid.CellCount(); ++cell)
         if (shard.Contains(cell)) {
             rows.push_back(TMapRow{cell, {}});
-            setups.push_back({grid.Speed.ValueText(grid.SpeedIndex(cell)),
-                              grid.Offset.ValueText(grid.OffsetIndex(cell)), step_limit, !grid.ToRest});
+            setups.push_back(CellSetup(grid, cell, step_limit));
         }
-    std::vector<TPuttResult> results = RunPutts(setups, grid.Params, threads, {progress});
+    std::vector<TPuttResult> results = RunPutts(setups, grid.Params, threads, {progress, {}, nullptr});
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].Result = std::move(results[i]);
     return rows;
 }

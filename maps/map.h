@@ -93,9 +93,11 @@ struct TBatchHooks {
     // done, in no particular order and from several threads at once: the
     // callee serialises what it shares.
     std::function<void(std::size_t index, const TPuttResult& result)> Finished;
-    // Once it reads true, the workers start no further putt; the putts not
-    // started keep a default result and RunPutts returns when the running
-    // ones are done.
+    // Once it reads true, the workers start no further putt, and the running
+    // ones are abandoned at their next rest check (every kRestCheckSteps
+    // steps); Finished is not called for those, and every putt not finished
+    // keeps a default result. RunPutts returns within a fraction of a
+    // millisecond of work per thread.
     const std::atomic<bool>* Stop = nullptr;
 };
 
@@ -105,6 +107,10 @@ struct TBatchHooks {
 // fails alone, as TOutcome::Error with the message.
 std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const TUserParams& params,
                                   unsigned threads, const TBatchHooks& hooks = {});
+
+// The putt of `cell`: its speed and offset texts, the step limit (the grid's
+// time limit in steps of its Params.Dt) and the grid's mode.
+TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell, std::int64_t step_limit);
 
 // Runs the cells of `shard` with RunPutts and the grid's parameters; returns
 // them in cell order.

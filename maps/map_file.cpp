@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -170,11 +171,14 @@ void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome,
     if (!fits)
         throw TMapError(where + ": ended '" + fields[4] + "' does not fit the outcome '" + fields[3] + "'" +
                         (to_rest ? " in a map run to rest" : ""));
-    for (std::size_t i = 5; i <= 8; ++i) {  // s, m, m, m; an error's state may be inf or nan
+    // s, m, m, m: finite on every row, an error's too, since a fault stops
+    // the step before the faulty value is stored in the ball.
+    for (std::size_t i = 5; i <= 8; ++i) {
         double value;
         const std::string& f = fields[i];
         const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), value);
         if (f.empty() || ec != std::errc{} || end != f.data() + f.size()) throw bad(i, "a number");
+        if (!std::isfinite(value)) throw bad(i, "a finite number");
     }
     for (std::size_t i = 9; i <= 12; ++i) {
         std::uint64_t count;  // unsigned: no sign is accepted

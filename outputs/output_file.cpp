@@ -12,13 +12,29 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 namespace putt {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;  // bytes
+
+// Every temporary not yet renamed or removed, for RemoveTemporariesForExit. One
+// lock covers creating a temporary and noting it, renaming a set of them,
+// and removing them at a signal: a signal's clean-up sees either all of a
+// set's renames or none.
+struct TTemporaries {
+    std::recursive_mutex Mutex;
+    std::set<std::string> Paths;
+};
+
+TTemporaries& Temporaries() {
+    static TTemporaries* const registry = new TTemporaries;  // never destroyed: used up to the process's end
+    return *registry;
+}
 
 // Writes all of `size` bytes, going on after a signal or a partial write.
 // Returns 0 or the errno.
@@ -118,8 +134,12 @@ int CreateTemporary(const std::string& path, const std::string& target, std::str
         std::string name = ".putt-" + std::to_string(::getpid()) + "-";
         for (int i = 0; i < 6; ++i) name += kChars[random() % (sizeof kChars - 1)];
         temp = (dir / (name + ".tmp")).string();
+        std::lock_guard lock(Temporaries().Mutex);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            Temporaries().Paths.insert(temp);
+            return fd;
+        }
         if (errno != EEXIST) {
             const int error = errno;
             temp.clear();
@@ -204,7 +224,10 @@ TOutputFile::TOutputFile(std::string path) : path_(std::move(path)) {
 
 TOutputFile::~TOutputFile() {
     // An output given up: its buffer is dropped, not written.
-    if (!published_ && !temp_.empty()) ::unlink(temp_.c_str());
+    if (!published_ && !temp_.empty()) {
+        std::lock_guard lock(Temporaries().Mutex);
+        if (Temporaries().Paths.erase(temp_) > 0) ::unlink(temp_.c_str());
+    }
 }
 
 void TOutputFile::ThrowError(int error) const { Fail(path_, std::strerror(error)); }
@@ -224,7 +247,11 @@ void TOutputFile::Finish() {
 void TOutputFile::Publish() {
     if (published_) return;
     if (!finished_) throw std::logic_error("TOutputFile::Publish before Finish");
-    if (!temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) ThrowError(errno);
+    if (!temp_.empty()) {
+        std::lock_guard lock(Temporaries().Mutex);
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) ThrowError(errno);
+        Temporaries().Paths.erase(temp_);
+    }
     published_ = true;
 }
 
@@ -240,7 +267,16 @@ TOutputFile& TOutputSet::Add(std::string path) {
 
 void TOutputSet::Commit() {
     for (const auto& file : files_) file->Finish();
+    std::lock_guard lock(Temporaries().Mutex);  // all renamed before a signal's clean-up, or none
     for (const auto& file : files_) file->Publish();
+}
+
+void RemoveTemporariesForExit() {
+    // Locked for good: the process ends next, and no output may be created
+    // or renamed on another thread meanwhile.
+    Temporaries().Mutex.lock();
+    for (const std::string& temp : Temporaries().Paths) ::unlink(temp.c_str());
+    Temporaries().Paths.clear();
 }
 
 }  // namespace putt

@@ -113,4 +113,10 @@ private:
     std::vector<std::unique_ptr<TOutputFile>> files_;
 };
 
+// For a process about to end by a signal: removes every temporary of every
+// output not yet renamed, and blocks any thread that would create or rename
+// one from then on. Called from an ordinary thread (not a signal handler);
+// a set of outputs whose renames have begun is renamed whole first.
+void RemoveTemporariesForExit();
+
 }  // namespace putt

@@ -29,6 +29,20 @@ not_arithmetic+='|maps\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwo
 # The validation suite's hundreds of whole putts check the physics, not the
 # arithmetic (the table of putts below holds every build to the same bits).
 not_arithmetic+='|validation\.'
+# The journal, signals, GNU parallel and the Slurm cluster.
+not_arithmetic+='|maps\.MapJournal|cli\.PuttResume|cli\.MapShardsWithGnuParallel|slurm\.'
+
+# The sanitized build (AddressSanitizer, UBSan; any report fails its test),
+# on request: PUTT_TEST_SANITIZE=1 bash scripts/test.sh. Its tests took 8
+# minutes on the 2-core development machine under load, besides its build;
+# the tool's map tests under a scheduler are left to the first build.
+if [ "${PUTT_TEST_SANITIZE:-0}" = 1 ]; then
+  echo "== sanitized build" >&2
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUTT_SANITIZE=ON \
+    -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
+  cmake --build build-asan --parallel "$jobs"
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E 'slurm\.|cli\.MapShardsWithGnuParallel'
+fi
 
 # The comparisons need the x87 build to compare with, and the emulation an
 # x86-64 host; on any other processor the build above already has the

@@ -494,12 +494,15 @@ struct TFullDiskCase {
     const char* First;   // the two outputs, in the order they are written
     const char* Second;
     bool SecondFails;    // else the first one does
+    // The file the message names, if not the one that fails: a map's
+    // journal, the same rows as its CSV, crosses the limit first.
+    const char* Named = nullptr;
 };
 
 TEST(PuttOutputs, FullDiskDuringTwoOutputsLeavesBothEarlierFiles) {
     const TFullDiskCase cases[] = {
         {"MapChartFails", std::string("map ") + kGrid + " -o a.csv --png b.png", "a.csv", "b.png", true},
-        {"MapCsvFails", std::string("map ") + kGrid + " -o a.csv --png b.png", "a.csv", "b.png", false},
+        {"MapCsvFails", std::string("map ") + kGrid + " -o a.csv --png b.png", "a.csv", "b.png", false, "a.csv.partial"},
         {"MergeChartFails", "merge whole.csv -o a.csv --png b.png", "a.csv", "b.png", true},
         {"RunPicturesFail", "run --time-limit 0.01 --every 10000 --csv a.csv --png b", "a.csv", "b-top.png", true},
         // The film is written while the putt runs, the path and the plot after it.
@@ -524,8 +527,8 @@ TEST(PuttOutputs, FullDiskDuringTwoOutputsLeavesBothEarlierFiles) {
 
         const TProgramRun r = Spawn(dir, {Words(c.Args), 022, limit});
         EXPECT_EQ(r.Status, 1) << c.Name;
-        EXPECT_EQ(r.Err, std::string("putt: error: cannot write '") + (c.SecondFails ? c.Second : c.First) +
-                             "': File too large\n")
+        EXPECT_EQ(r.Err, std::string("putt: error: cannot write '") +
+                             (c.Named ? c.Named : c.SecondFails ? c.Second : c.First) + "': File too large\n")
             << c.Name;
         EXPECT_EQ(Contents(dir / c.First), "earlier first\n") << c.Name;
         EXPECT_EQ(Contents(dir / c.Second), "earlier second\n") << c.Name;

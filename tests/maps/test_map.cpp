@@ -326,9 +326,10 @@ TEST(Map, ErrorRowReadsBack) {
     row.Result.Ended = TEnded::Error;
     row.Result.Message = "Floating point overflow, \"x\"";
     row.Result.Final.Time = 0.25;
-    row.Result.Final.X = std::numeric_limits<double>::infinity();
-    row.Result.Final.Y = -std::numeric_limits<double>::infinity();
-    row.Result.Final.Z = std::numeric_limits<double>::quiet_NaN();
+    // The state before the faulting operation: finite, however large.
+    row.Result.Final.X = std::numeric_limits<double>::max();
+    row.Result.Final.Y = -std::numeric_limits<double>::max();
+    row.Result.Final.Z = std::numeric_limits<double>::denorm_min();
     TMapFile file = MakeMapFile(grid, TShard{}, {row});
     std::ostringstream out;
     WriteMapCsv(out, file);

@@ -93,6 +93,21 @@ private:
     long runs_ = 0, mismatches_ = 0;
 };
 
+// The x87's own truncating conversions (FISTTP), which the software type
+// copies: out of range they give the "integer indefinite", the smallest
+// integer, and raise the invalid flag. A C++ cast of an out-of-range value
+// would be undefined behaviour (the sanitizer reports it), not that.
+std::int64_t X87ToInt64(long double x) {
+    std::int64_t r;
+    asm volatile("fisttpll %0" : "=m"(r) : "t"(x) : "st");
+    return r;
+}
+std::int32_t X87ToInt32(long double x) {
+    std::int32_t r;
+    asm volatile("fisttpl %0" : "=m"(r) : "t"(x) : "st");
+    return r;
+}
+
 std::string Pair(SoftExt a, SoftExt b) { return Show(a) + ", " + Show(b); }
 
 // Every arithmetic operation and comparison on a pair of operands.
@@ -185,10 +200,9 @@ TEST(SoftExtended, ConversionsMatchTheX87) {
         // Integers: mostly in range, where the truncation decides.
         const SoftExt v = gen.WithExponent(kBias + gen.Uniform(-3, 64));
         volatile long double nv = ToNative(v);
-        to_int64.Check(Native([&] { return static_cast<std::int64_t>(nv); }),
-                       Soft([&] { return static_cast<std::int64_t>(v); }), Show(v));
-        to_int32.Check(Native([&] { return static_cast<int>(nv); }), Soft([&] { return static_cast<int>(v); }),
+        to_int64.Check(Native([&] { return X87ToInt64(nv); }), Soft([&] { return static_cast<std::int64_t>(v); }),
                        Show(v));
+        to_int32.Check(Native([&] { return X87ToInt32(nv); }), Soft([&] { return static_cast<int>(v); }), Show(v));
     }
 }
 

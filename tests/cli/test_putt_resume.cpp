@@ -1,0 +1,312 @@
+// No work lost: `putt map` stopped by SIGINT or SIGTERM keeps its journal
+// and leaves no temporary, killed by SIGKILL at any moment it loses nothing
+// written, and `--resume` finishes the map with the bytes of an
+// uninterrupted run; the same bytes however the work is cut (one run, 1, 8 or
+// 64 shards, interrupted or not).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace putt {
+namespace {
+
+// 8 speeds x 8 offsets across the capture region: 64 cells, some 2 s of work.
+const std::vector<std::string> kGrid = {"--speed-min",  "0.5",   "--speed-max",  "2.25", "--speed-step",
+                                        "0.25",         "--offset-min", "-0.035", "--offset-max", "0.035",
+                                        "--offset-step", "0.01"};
+
+// A `putt` running in `dir`, standard output and error to files there.
+class TPutt {
+public:
+    TPutt(const TTempDir& dir, std::vector<std::string> args) : dir_(dir) {
+        args.insert(args.begin(), PUTT_EXE);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string cwd = dir.Path().string();
+        const std::string old = std::filesystem::current_path().string();
+        std::filesystem::current_path(cwd);  // the child starts here
+        const int error = posix_spawn(&pid_, PUTT_EXE, &actions, nullptr, argv.data(), environ);
+        std::filesystem::current_path(old);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) throw std::runtime_error("cannot start putt");
+    }
+    ~TPutt() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+    // The raw wait status.
+    int Wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+    std::string Err() const { return Contents(dir_ / ".stderr"); }
+
+private:
+    const TTempDir& dir_;
+    pid_t pid_ = -1;
+};
+
+std::vector<std::string> Args(std::vector<std::string> args, const std::vector<std::string>& more = {}) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> MapArgs(const std::vector<std::string>& more) {
+    return Args(Args({"map"}, kGrid), more);
+}
+
+// Runs to the end; returns the exit status (-1 if killed).
+int PuttStatus(const TTempDir& dir, const std::vector<std::string>& args, std::string* err = nullptr) {
+    TPutt putt(dir, args);
+    const int status = putt.Wait();
+    if (err) *err = putt.Err();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The one-machine map of kGrid, computed once.
+const std::string& Reference() {
+    static const std::string text = [] {
+        TTempDir dir;
+        if (PuttStatus(dir, MapArgs({"-o", "map.csv"})) != 0) return std::string();
+        return Contents(dir / "map.csv");
+    }();
+    return text;
+}
+
+std::size_t RowsIn(const std::string& path) {
+    const std::string text = Contents(path);
+    std::size_t rows = 0;
+    for (char c : text) rows += c == '\n';
+    return rows;
+}
+
+// Waits until the journal at `path` holds at least `rows` lines (header
+// lines included) or `putt` is gone; false if it never did.
+bool WaitForLines(const std::string& path, std::size_t lines, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (RowsIn(path) >= lines) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+std::vector<std::string> Temporaries(const TTempDir& dir) {
+    std::vector<std::string> temps;
+    for (const std::string& name : dir.Files())
+        if (name.starts_with(".putt-")) temps.push_back(name);
+    return temps;
+}
+
+constexpr std::size_t kHeaderLines = 2;  // grid line and column names
+
+std::string Cells(std::size_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+
+TEST(PuttResume, SignalKeepsTheJournalAndResumeWritesTheSameBytes) {
+    ASSERT_FALSE(Reference().empty());
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TTempDir dir;
+        TPutt putt(dir, MapArgs({"--threads", "2", "-o", "map.csv", "--png", "map.png"}));
+        ASSERT_TRUE(WaitForLines(dir / "map.csv.partial", kHeaderLines + 3, std::chrono::seconds(60)));
+        putt.Signal(signal);
+        const int status = putt.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);  // a shell sees 128 + the signal: 143, 130
+        const std::size_t kept = RowsIn(dir / "map.csv.partial") - kHeaderLines;
+        EXPECT_GE(kept, 3u);
+        EXPECT_LT(kept, 64u);
+        EXPECT_EQ(putt.Err(), "putt: interrupted: " + std::to_string(kept) +
+                                  " of 64 cells kept in map.csv.partial; the same command with --resume goes on "
+                                  "from them\n");
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(dir / "map.csv"));
+
+        std::string err;
+        ASSERT_EQ(PuttStatus(dir, MapArgs({"--threads", "2", "-o", "map.csv", "--png", "map.png", "--resume"}), &err), 0)
+            << err;
+        EXPECT_EQ(err, "putt: resuming from map.csv.partial: " + Cells(kept) + " kept\n");
+        EXPECT_EQ(Contents(dir / "map.csv"), Reference());
+        EXPECT_TRUE(std::filesystem::exists(dir / "map.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "map.csv.partial"));
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    }
+}
+
+// Putts of many seconds each (60 m/s, run to rest): a signal must not wait
+// for them. They are abandoned, so none is kept; had the map waited for the
+// running ones, two would be.
+TEST(PuttResume, RunningPuttsAreAbandonedAtASignal) {
+    TTempDir dir;
+    TPutt putt(dir, {"map", "--speed-min", "60", "--speed-max", "61", "--speed-step", "1", "--offset-min", "0",
+                     "--offset-max", "0.01", "--offset-step", "0.01", "--to-rest", "--time-limit", "3600",
+                     "--threads", "2", "-o", "map.csv"});
+    ASSERT_TRUE(WaitForLines(dir / "map.csv.partial", kHeaderLines, std::chrono::seconds(60)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the putts are running
+    putt.Signal(SIGTERM);
+    const int status = putt.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(putt.Err(),
+              "putt: interrupted: 0 of 4 cells kept in map.csv.partial; the same command with --resume goes on "
+              "from them\n");
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+}
+
+// Every command removes its temporaries at a signal: here a long putt
+// writing its course and its views.
+TEST(PuttResume, RunStoppedBySignalLeavesNoTemporary) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TTempDir dir;
+        TPutt putt(dir, {"run", "--speed", "60", "--time-limit", "3600", "--csv", "course.csv", "--png", "end"});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Temporaries(dir).size() < 3 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(Temporaries(dir).size(), 3u);  // the course and two views, being written
+        putt.Signal(signal);
+        const int status = putt.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+        std::vector<std::string> files = dir.Files();
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{".stderr", ".stdout"})) << "no output appeared";
+    }
+}
+
+// kill -9 cannot be caught: whatever it interrupts, the rows in the journal
+// are whole (the last one cut at worst), and resuming again and again
+// finishes the map. Killed at several moments, and with the journal's last
+// row cut as a power cut would leave it.
+TEST(PuttResume, KilledAtAnyMomentResumesToTheSameBytes) {
+    ASSERT_FALSE(Reference().empty());
+    TTempDir dir;
+    const auto map = MapArgs({"--threads", "2", "-o", "map.csv", "--resume"});
+    std::size_t kept = 0;
+    // Kill after the header, after a few rows, after more rows.
+    for (std::size_t lines : {kHeaderLines - 1, kHeaderLines, kHeaderLines + 1, kHeaderLines + 9,
+                              kHeaderLines + 25, kHeaderLines + 40}) {
+        SCOPED_TRACE("killed at " + std::to_string(lines) + " lines");
+        TPutt putt(dir, map);
+        WaitForLines(dir / "map.csv.partial", lines, std::chrono::seconds(60));
+        putt.Signal(SIGKILL);
+        putt.Wait();
+        const std::size_t now = RowsIn(dir / "map.csv.partial");
+        if (kept > 0) EXPECT_GE(now, kept + kHeaderLines) << "rows written before were lost";
+        kept = now > kHeaderLines ? now - kHeaderLines : 0;
+    }
+    // A row cut in the middle: the journal loses that row only.
+    const std::string journal = Contents(dir / "map.csv.partial");
+    ASSERT_GT(kept, 1u);
+    std::ofstream(dir / "map.csv.partial", std::ios::binary | std::ios::trunc)
+        << journal.substr(0, journal.size() - 7);
+    std::string err;
+    ASSERT_EQ(PuttStatus(dir, map, &err), 0) << err;
+    EXPECT_EQ(err, "putt: resuming from map.csv.partial: " + Cells(kept - 1) + " kept\n");
+    EXPECT_EQ(Contents(dir / "map.csv"), Reference());
+    EXPECT_FALSE(std::filesystem::exists(dir / "map.csv.partial"));
+}
+
+TEST(PuttResume, JournalOfAnotherMapIsRefused) {
+    TTempDir dir;
+    TPutt putt(dir, MapArgs({"-o", "map.csv"}));
+    ASSERT_TRUE(WaitForLines(dir / "map.csv.partial", kHeaderLines + 1, std::chrono::seconds(60)));
+    putt.Signal(SIGTERM);
+    putt.Wait();
+    const std::string journal = Contents(dir / "map.csv.partial");
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Message;  // the start of standard error
+    } cases[] = {
+        {MapArgs({"-o", "map.csv", "--resume", "--to-rest"}), 1,
+         "putt: error: map.csv.partial belongs to another map than this one: it was computed without --to-rest, "
+         "this map with --to-rest"},
+        {MapArgs({"-o", "map.csv", "--resume", "--time-limit", "4"}), 1,
+         "putt: error: map.csv.partial belongs to another map than this one: another grid"},
+        {MapArgs({"-o", "map.csv", "--resume", "--shard", "1/2"}), 1,
+         "putt: error: map.csv.partial belongs to another map than this one: it is of shard 1/1, this map of "
+         "shard 1/2"},
+        {MapArgs({"-o", "map.csv"}), 1,
+         "putt: error: map.csv.partial holds the finished cells of an interrupted map: add --resume"},
+        {MapArgs({"--resume"}), 2, "putt: error: --resume needs -o"},
+    };
+    for (const TCase& c : cases) {
+        std::string err;
+        EXPECT_EQ(PuttStatus(dir, c.Args, &err), c.Status) << err;
+        EXPECT_EQ(err.substr(0, c.Message.size()), c.Message);
+        EXPECT_EQ(Contents(dir / "map.csv.partial"), journal);
+        EXPECT_FALSE(std::filesystem::exists(dir / "map.csv"));
+        EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+    }
+}
+
+// The same bytes however the work is cut: 1, 8 or 64 shards merged, and 8
+// shards each stopped by SIGTERM once it has a row and resumed.
+TEST(PuttResume, SameBytesHoweverTheWorkIsCut) {
+    ASSERT_FALSE(Reference().empty());
+    for (int shards : {1, 8, 64}) {
+        SCOPED_TRACE(std::to_string(shards) + " shards");
+        TTempDir dir;
+        std::vector<std::string> merge = {"merge", "-o", "map.csv"};
+        for (int k = 1; k <= shards; ++k) {
+            const std::string name = "shard-" + std::to_string(k) + ".csv";
+            ASSERT_EQ(PuttStatus(dir, MapArgs({"--threads", "2", "--shard", std::to_string(k) + "/" + std::to_string(shards),
+                                        "-o", name})),
+                      0);
+            merge.push_back(name);
+        }
+        ASSERT_EQ(PuttStatus(dir, merge), 0);
+        EXPECT_EQ(Contents(dir / "map.csv"), Reference());
+    }
+    TTempDir dir;
+    std::vector<std::string> merge = {"merge", "-o", "map.csv"};
+    int interrupted = 0;
+    for (int k = 1; k <= 8; ++k) {
+        const std::string name = "shard-" + std::to_string(k) + ".csv";
+        const auto args = MapArgs({"--threads", "1", "--shard", std::to_string(k) + "/8", "-o", name, "--resume"});
+        TPutt putt(dir, args);
+        WaitForLines(dir / (name + ".partial"), kHeaderLines + 2, std::chrono::seconds(60));  // and a shard line
+        putt.Signal(SIGTERM);
+        const int status = putt.Wait();
+        interrupted += WIFSIGNALED(status);
+        if (WIFSIGNALED(status)) ASSERT_EQ(PuttStatus(dir, args), 0);
+        merge.push_back(name);
+    }
+    EXPECT_GE(interrupted, 4) << "most shards are stopped before their eight cells are done";
+    ASSERT_EQ(PuttStatus(dir, merge), 0);
+    EXPECT_EQ(Contents(dir / "map.csv"), Reference());
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace putt
