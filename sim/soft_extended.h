@@ -153,7 +153,7 @@ constexpr int CountLeadingZeros(u128 v) {
 // below m where `sticky`, to the nearest extended value (ties to even).
 // Below the normal range the significand is denormalised first, so that it
 // is rounded once, as the hardware does.
-PUTT_SOFT_HOT constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky) {
+constexpr SoftExt RoundPackGeneral(bool neg, int exp, u128 m, bool sticky) {
     if (exp <= 0) {
         const int shift = 1 - exp;
         if (shift >= 128) {
@@ -179,6 +179,30 @@ PUTT_SOFT_HOT constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky
     if (exp >= SoftExt::kMaxField) {
         SoftRaise(FE_OVERFLOW);
         return SoftExt::Infinity(neg);
+    }
+    return SoftExt::FromBits(neg, exp, hi);
+}
+
+// The same for the common case, an exponent well inside the normal range
+// (a carry out of the significand cannot reach the infinities); everything
+// else goes to the general routine above, out of line.
+[[gnu::noinline]] inline SoftExt RoundPackSlow(bool neg, int exp, u128 m, bool sticky) {
+    return RoundPackGeneral(neg, exp, m, sticky);
+}
+PUTT_SOFT_HOT constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky) {
+    if (std::is_constant_evaluated()) return RoundPackGeneral(neg, exp, m, sticky);
+    if (static_cast<unsigned>(exp - 1) >= SoftExt::kMaxField - 2) [[unlikely]]
+        return RoundPackSlow(neg, exp, m, sticky);
+    auto hi = static_cast<std::uint64_t>(m >> 64);
+    const auto lo = static_cast<std::uint64_t>(m);
+    // Round up when above half a unit, or at exactly half with an odd unit.
+    // A sticky tail only matters at exactly half, where a 1 in the lowest
+    // bit of the rest stands for it.
+    const std::uint64_t rest = lo | static_cast<std::uint64_t>(sticky);
+    hi += rest > SoftExt::kIntegerBit - (hi & 1);
+    if (hi == 0) [[unlikely]] {  // carried out of the significand
+        hi = SoftExt::kIntegerBit;
+        ++exp;
     }
     return SoftExt::FromBits(neg, exp, hi);
 }
@@ -210,25 +234,20 @@ constexpr bool BothNormal(SoftExt a, SoftExt b) {
            static_cast<unsigned>(b.ExponentField() - 1) < SoftExt::kMaxField - 1;
 }
 
-PUTT_SOFT_HOT constexpr SoftExt Add(SoftExt a, SoftExt b) {
-    if (!BothNormal(a, b)) [[unlikely]] {
-        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
-        if (a.IsInf()) return b.IsInf() && a.Negative() != b.Negative() ? Invalid() : a;
-        if (b.IsInf()) return b;
-        if (a.IsZero() && b.IsZero()) return a.Negative() && b.Negative() ? a : SoftExt();
-        if (a.IsZero()) return b;
-        if (b.IsZero()) return a;
-    }
-    Unpacked x = Unpack(a), y = Unpack(b);
+// The sum of two finite nonzero unpacked values.
+PUTT_SOFT_HOT constexpr SoftExt AddUnpacked(Unpacked x, Unpacked y) {
     if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) std::swap(x, y);
     // 63 guard bits below each significand; what is shifted out of the
-    // smaller one leaves a sticky 1 at the bottom.
+    // smaller one leaves a sticky 1 at the bottom. Up to 63 places nothing
+    // is shifted out.
     const int d = x.exp - y.exp;
     const u128 big = u128{x.sig} << 63;
     u128 small = u128{y.sig} << 63;
-    if (d >= 127) {
+    if (d <= 63) [[likely]] {
+        small >>= d;
+    } else if (d >= 127) {
         small = 1;
-    } else if (d > 0) {
+    } else {
         const bool lost = (small & ((u128{1} << d) - 1)) != 0;
         small = (small >> d) | lost;
     }
@@ -238,17 +257,61 @@ PUTT_SOFT_HOT constexpr SoftExt Add(SoftExt a, SoftExt b) {
     return RoundPack(x.neg, x.exp + 1 - s, r << s, false);
 }
 
-PUTT_SOFT_HOT constexpr SoftExt Mul(SoftExt a, SoftExt b) {
+constexpr SoftExt AddGeneral(SoftExt a, SoftExt b) {
+    if (!BothNormal(a, b)) [[unlikely]] {
+        if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+        if (a.IsInf()) return b.IsInf() && a.Negative() != b.Negative() ? Invalid() : a;
+        if (b.IsInf()) return b;
+        if (a.IsZero() && b.IsZero()) return a.Negative() && b.Negative() ? a : SoftExt();
+        if (a.IsZero()) return b;
+        if (b.IsZero()) return a;
+    }
+    return AddUnpacked(Unpack(a), Unpack(b));
+}
+[[gnu::noinline]] inline SoftExt AddSlow(SoftExt a, SoftExt b) { return AddGeneral(a, b); }
+
+// Two normal operands inline, anything else out of line.
+PUTT_SOFT_HOT constexpr SoftExt Add(SoftExt a, SoftExt b) {
+    if (std::is_constant_evaluated()) return AddGeneral(a, b);
+    if (!BothNormal(a, b)) [[unlikely]] {
+        // A zero and a normal value, frequent in the formulas: the value.
+        if (b.IsZero() && a.ExponentField() - 1u < SoftExt::kMaxField - 1u) return a;
+        if (a.IsZero() && b.ExponentField() - 1u < SoftExt::kMaxField - 1u) return b;
+        if (a.IsZero() && b.IsZero()) return a.Negative() && b.Negative() ? a : SoftExt();
+        return AddSlow(a, b);
+    }
+    return AddUnpacked({a.Negative(), a.ExponentField(), a.Significand()},
+                       {b.Negative(), b.ExponentField(), b.Significand()});
+}
+
+// The product of two finite nonzero unpacked values.
+PUTT_SOFT_HOT constexpr SoftExt MulUnpacked(bool neg, Unpacked x, Unpacked y) {
+    const u128 p = u128{x.sig} * y.sig;  // in [2^126, 2^128)
+    const bool top = static_cast<bool>(p >> 127);
+    return RoundPack(neg, x.exp + y.exp - SoftExt::kBias + top, top ? p : p << 1, false);
+}
+
+constexpr SoftExt MulGeneral(SoftExt a, SoftExt b) {
     const bool neg = a.Negative() != b.Negative();
     if (!BothNormal(a, b)) [[unlikely]] {
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (a.IsInf() || b.IsInf()) return a.IsZero() || b.IsZero() ? Invalid() : SoftExt::Infinity(neg);
         if (a.IsZero() || b.IsZero()) return SoftExt::FromBits(neg, 0, 0);
     }
-    const Unpacked x = Unpack(a), y = Unpack(b);
-    const u128 p = u128{x.sig} * y.sig;  // in [2^126, 2^128)
-    const int s = p >> 127 ? 0 : 1;
-    return RoundPack(neg, x.exp + y.exp - SoftExt::kBias + 1 - s, p << s, false);
+    return MulUnpacked(neg, Unpack(a), Unpack(b));
+}
+[[gnu::noinline]] inline SoftExt MulSlow(SoftExt a, SoftExt b) { return MulGeneral(a, b); }
+
+PUTT_SOFT_HOT constexpr SoftExt Mul(SoftExt a, SoftExt b) {
+    if (std::is_constant_evaluated()) return MulGeneral(a, b);
+    if (!BothNormal(a, b)) [[unlikely]] {
+        // A zero times a finite value, frequent in the formulas: a signed zero.
+        if ((a.IsZero() || b.IsZero()) && a.IsFinite() && b.IsFinite())
+            return SoftExt::FromBits(a.Negative() != b.Negative(), 0, 0);
+        return MulSlow(a, b);
+    }
+    return MulUnpacked(a.Negative() != b.Negative(), {false, a.ExponentField(), a.Significand()},
+                       {false, b.ExponentField(), b.Significand()});
 }
 
 // floor((hi * 2^64 + lo) / d) and its remainder, for hi < d (the quotient
@@ -268,6 +331,8 @@ constexpr std::uint64_t DivideWide(std::uint64_t hi, std::uint64_t lo, std::uint
     return q;
 }
 
+PUTT_SOFT_HOT constexpr SoftExt DivUnpacked(bool neg, Unpacked x, Unpacked y);
+
 PUTT_SOFT_HOT constexpr SoftExt Div(SoftExt a, SoftExt b) {
     const bool neg = a.Negative() != b.Negative();
     if (!BothNormal(a, b)) [[unlikely]] {
@@ -281,7 +346,11 @@ PUTT_SOFT_HOT constexpr SoftExt Div(SoftExt a, SoftExt b) {
         }
         if (a.IsZero()) return SoftExt::FromBits(neg, 0, 0);
     }
-    const Unpacked x = Unpack(a), y = Unpack(b);
+    return DivUnpacked(neg, Unpack(a), Unpack(b));
+}
+
+// The quotient of two finite nonzero unpacked values.
+PUTT_SOFT_HOT constexpr SoftExt DivUnpacked(bool neg, Unpacked x, Unpacked y) {
     // q = x.sig * 2^65 / y.sig in (2^64, 2^66): 65 or 66 bits, enough for the
     // rounding bit; the remainder is the sticky tail. The top bit of
     // x.sig * 2^64 / y.sig first, then the 64 below it.
@@ -393,7 +462,9 @@ constexpr SoftExt::SoftExt(double d) {
     const bool neg = bits >> 63;
     const int e = static_cast<int>(bits >> 52) & 0x7ff;
     const std::uint64_t frac = bits & ((1ull << 52) - 1);
-    if (e == 0x7ff) {
+    if (static_cast<unsigned>(e - 1) < 0x7fe) [[likely]] {  // normal: the common case first
+        *this = FromBits(neg, e - 1023 + kBias, kIntegerBit | frac << 11);
+    } else if (e == 0x7ff) {
         *this = FromBits(neg, kMaxField, kIntegerBit | frac << 11);
         if (frac != 0) *this = soft::Quiet(*this);
     } else if (e == 0) {
@@ -404,8 +475,6 @@ constexpr SoftExt::SoftExt(double d) {
             // frac * 2^-1074 = (frac << lead) * 2^(-1074 - lead)
             *this = FromBits(neg, kBias + 63 - 1074 - lead, frac << lead);
         }
-    } else {
-        *this = FromBits(neg, e - 1023 + kBias, kIntegerBit | frac << 11);
     }
 }
 
@@ -444,6 +513,17 @@ constexpr SoftExt::SoftExt(long double v) : SoftExt(FromBinary128(std::bit_cast<
 
 constexpr SoftExt::operator double() const {
     const std::uint64_t sign = Negative() ? 1ull << 63 : 0;
+    // A normal double well below the overflow threshold: the 53 top bits
+    // rounded on the 11 below, to nearest even. The integer bit of q adds
+    // one to the exponent field below it, and a carry out of the rounded
+    // significand (q = 2^53) two, which is the exponent up by one with a
+    // zero fraction.
+    if (const int fe = ExponentField() - kBias + 1023; static_cast<unsigned>(fe - 1) < 0x7fd) [[likely]] {
+        std::uint64_t q = sig_ >> 11;
+        const std::uint64_t rest = sig_ & 0x7ff;
+        q += (rest > 0x400) | ((rest == 0x400) & q);
+        return std::bit_cast<double>(sign | ((std::uint64_t(fe - 1) << 52) + q));
+    }
     if (IsNaN()) {
         // The payload's top bits, quieted.
         if (IsSignalingNaN()) SoftRaise(FE_INVALID);
@@ -486,7 +566,9 @@ constexpr SoftExt::operator I() const {
 constexpr SoftExt operator+(SoftExt a, SoftExt b) { return soft::Add(a, b); }
 // A NaN keeps its sign through a subtraction.
 constexpr SoftExt operator-(SoftExt a, SoftExt b) {
-    return a.IsNaN() || b.IsNaN() ? soft::PropagateNaN(a, b) : soft::Add(a, -b);
+    if (!soft::BothNormal(a, b)) [[unlikely]]
+        return a.IsNaN() || b.IsNaN() ? soft::PropagateNaN(a, b) : soft::Add(a, -b);
+    return soft::Add(a, -b);
 }
 constexpr SoftExt operator*(SoftExt a, SoftExt b) { return soft::Mul(a, b); }
 constexpr SoftExt operator/(SoftExt a, SoftExt b) { return soft::Div(a, b); }
@@ -510,6 +592,42 @@ constexpr bool operator>=(SoftExt a, SoftExt b) {
 
 // A double, float or integer on either side converts exactly first, as the
 // hardware loads it; templates so that no implicit conversion competes.
+namespace soft {
+// A double operand of an arithmetic operation, unpacked where both it and the
+// other operand are normal (the common case, computed inline); `op` is the
+// operation on the unpacked values, `general` the one on the values.
+template <class Op, class General>
+PUTT_SOFT_HOT constexpr SoftExt MixedDouble(SoftExt a, double d, bool double_first, Op op, General general) {
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const int e = static_cast<int>(bits >> 52) & 0x7ff;
+    if (static_cast<unsigned>(e - 1) < 0x7fe && static_cast<unsigned>(a.ExponentField() - 1) < SoftExt::kMaxField - 1)
+        [[likely]] {
+        const Unpacked x{a.Negative(), a.ExponentField(), a.Significand()};
+        const Unpacked y{static_cast<bool>(bits >> 63), e - 1023 + SoftExt::kBias, SoftExt::kIntegerBit | bits << 11};
+        return double_first ? op(y, x) : op(x, y);
+    }
+    return double_first ? general(SoftExt(d), a) : general(a, SoftExt(d));
+}
+}  // namespace soft
+
+#define PUTT_SOFT_MIXED_DOUBLE(op, unpacked)                                                          \
+    PUTT_SOFT_HOT constexpr SoftExt operator op(SoftExt a, double b) {                                 \
+        if (std::is_constant_evaluated()) return a op SoftExt(b);                                     \
+        return soft::MixedDouble(a, b, false, unpacked, [](SoftExt x, SoftExt y) { return x op y; }); \
+    }                                                                                                 \
+    PUTT_SOFT_HOT constexpr SoftExt operator op(double a, SoftExt b) {                                 \
+        if (std::is_constant_evaluated()) return SoftExt(a) op b;                                     \
+        return soft::MixedDouble(b, a, true, unpacked, [](SoftExt x, SoftExt y) { return x op y; });  \
+    }
+PUTT_SOFT_MIXED_DOUBLE(+, [](soft::Unpacked x, soft::Unpacked y) { return soft::AddUnpacked(x, y); })
+PUTT_SOFT_MIXED_DOUBLE(-, [](soft::Unpacked x, soft::Unpacked y) {
+    y.neg = !y.neg;
+    return soft::AddUnpacked(x, y);
+})
+PUTT_SOFT_MIXED_DOUBLE(*, [](soft::Unpacked x, soft::Unpacked y) { return soft::MulUnpacked(x.neg != y.neg, x, y); })
+PUTT_SOFT_MIXED_DOUBLE(/, [](soft::Unpacked x, soft::Unpacked y) { return soft::DivUnpacked(x.neg != y.neg, x, y); })
+#undef PUTT_SOFT_MIXED_DOUBLE
+
 #define PUTT_SOFT_MIXED(op)                                                                           \
     template <SoftOperand T>                                                                          \
     constexpr auto operator op(SoftExt a, T b) { return a op SoftExt(b); }                            \
