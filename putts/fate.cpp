@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "putts/putt_run.h"
+#include "putts/slope_fate.h"
 
 namespace putt {
 namespace {
@@ -73,6 +74,9 @@ double OutForGoodWithin(const TBallState& b, const TSimParams& p) {
 }
 
 TFate FateOf(const TBallState& b, const TSimParams& p, double time_left) {
+    // A sloped green, or an aimed putt's rolling resistance: their own rules.
+    if (p.Sloped || p.RollAlongSpin) [[unlikely]]
+        return FateOnSlope(b, p, time_left);
     if (InForGood(b, p, time_left)) return TFate::Holed;
     if (OutForGoodWithin(b, p) < time_left) return TFate::Out;
     return TFate::Open;

@@ -56,7 +56,7 @@ std::int64_t StepsForTime(double seconds, double dt) { return std::llround(secon
 std::int64_t StepsForTime(double seconds) { return StepsForTime(seconds, Params.Dt); }
 
 TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every) {
-    SetInitialPosition(setup.SpeedText, setup.OffsetText, '.');
+    SetInitialPosition(setup.SpeedText, setup.OffsetText, '.', setup.AimText);
     TPuttResult r;
     r.DeepestZ = Ball.Z;
     if (every < 1) every = 1;
