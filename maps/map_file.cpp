@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "params/params_file.h"
 #include "putts/number_format.h"
 #include "sim/float_errors.h"
 #include "sim/number_text.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr char kGridPrefix[] = "# putt map";
 constexpr char kToRestFlag[] = "--to-rest";
 constexpr char kShardPrefix[] = "# shard ";
+// The parameters that differ from the defaults, as TOML dotted keys; no such
+// line for the default set, so that its maps stay as they always were.
+constexpr char kParamsPrefix[] = "# params ";
 constexpr char kColumns[] =
     "cell,speed,offset,outcome,ended,time,x,y,z,green_steps,bottom_steps,wall_steps,rim_steps,message";
 constexpr std::size_t kColumnCount = 14;
@@ -95,6 +99,8 @@ std::vector<std::optional<TOutcome>> TMapFile::Outcomes() const {
 
 void WriteMapCsv(std::ostream& out, const TMapFile& file) {
     out << file.Grid.GridLine() << '\n';
+    if (const std::string params = NonDefaultParams(file.Grid.Params); !params.empty())
+        out << kParamsPrefix << params << '\n';
     if (!file.Shard.Whole()) out << kShardPrefix << file.Shard.Text() << '\n';
     out << kColumns << '\n';
     for (const TMapLine& line : file.Lines) out << line.Text << '\n';
@@ -179,6 +185,12 @@ void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome,
     if (!error && !fields[13].empty()) throw bad(13, "empty, as it must be on a row that is not an error");
 }
 
+// "ball.mass=0.05 against the default", for a message.
+std::string ParamsDifference(const TUserParams& a, const TUserParams& b) {
+    const std::string ta = NonDefaultParams(a), tb = NonDefaultParams(b);
+    return (ta.empty() ? std::string("the defaults") : ta) + " against " + (tb.empty() ? std::string("the defaults") : tb);
+}
+
 }  // namespace
 
 TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
@@ -193,6 +205,19 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
     TMapFile file;
     file.Grid = ParseGridLine(line, where());
     if (!next()) throw TMapError(where() + ": no column names");
+    if (line.rfind(kParamsPrefix, 0) == 0) {
+        // One key=value per TOML line: the parameter file's own reader checks them.
+        std::string toml = line.substr(sizeof kParamsPrefix - 1);
+        std::replace(toml.begin(), toml.end(), ' ', '\n');
+        try {
+            file.Grid.Params = ReadUserParamsText(toml, where() + " (# params)");
+        } catch (const TParamsError& e) {
+            throw TMapError(e.what());
+        }
+        if (NonDefaultParams(file.Grid.Params).empty())
+            throw TMapError(where() + ": a '# params' line without a parameter that differs from the defaults");
+        if (!next()) throw TMapError(where() + ": no column names");
+    }
     if (line.rfind(kShardPrefix, 0) == 0) {
         try {
             file.Shard = ParseShard(line.substr(sizeof kShardPrefix - 1));
@@ -244,6 +269,9 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
                             kToRestFlag + ", one without)");
         if (s.Grid.GridLine() != first.Grid.GridLine())
             throw TMapError("'" + names[i] + "' is of another grid than '" + names[0] + "'");
+        if (NonDefaultParams(s.Grid.Params) != NonDefaultParams(first.Grid.Params))
+            throw TMapError("'" + names[i] + "' was computed with other parameters than '" + names[0] + "' (" +
+                            ParamsDifference(s.Grid.Params, first.Grid.Params) + ")");
         if (s.Shard.Count != count)
             throw TMapError("'" + names[i] + "' is shard " + s.Shard.Text() + ", '" + names[0] + "' is shard " +
                             first.Shard.Text());
