@@ -41,7 +41,10 @@ struct TAxis {
 
 struct TMapGrid {
     TAxis Speed;                           // m/s
-    TAxis Offset;                          // m
+    // The line of the putt: offsets (m) on the aim line at 0 degrees, or, with
+    // OverAim, aims (degrees from +x towards +y) with no offset.
+    TAxis Offset;                          // m, or degrees with OverAim
+    bool OverAim = false;
     double TimeLimit = kDefaultTimeLimit;  // s, simulated, per putt
     // Run every putt to rest or to the time limit; otherwise each stops as
     // soon as its outcome can no longer change (putts/fate.h), with the same
@@ -51,6 +54,12 @@ struct TMapGrid {
     std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
     std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
     std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
+    // The second axis's name in options, columns and messages ("offset" or
+    // "aim"), and its unit ("m" or "degrees").
+    const char* LineName() const { return OverAim ? "aim" : "offset"; }
+    const char* LineUnit() const { return OverAim ? "degrees" : "m"; }
+    // The putt of a cell, with a stop as soon as it is decided unless ToRest.
+    TPuttSetup Setup(std::size_t cell) const;
     // The first line of every map file: the options that give this grid
     // and its mode (map_file.cpp).
     std::string GridLine() const;

@@ -19,6 +19,9 @@ constexpr TColor kInk{0, 0, 0};
 
 constexpr char kSpeedLabel[] = "speed (m/s)";
 constexpr char kOffsetLabel[] = "offset (m)";
+constexpr char kAimLabel[] = "aim (degrees)";
+
+const char* LineLabel(const TMapGrid& grid) { return grid.OverAim ? kAimLabel : kOffsetLabel; }
 
 // Sizes of text in whole pixels, measured in the chart font.
 int LabelWidth(std::string_view text) {
@@ -37,8 +40,17 @@ int TextH() {  // px from the top of a capital to the base line, rounded up
     return static_cast<int>(std::ceil(TextAscent(cr)));
 }
 
+// The putt's length and the green's slope only where they are not the
+// window's, so that the default chart stays as it was.
 std::string Title(const TMapGrid& grid) {
-    return "Putt capture map, time limit " + FormatGeneral(grid.TimeLimit, 6) + " s";
+    const TUserParams& u = grid.Params;
+    std::string title = "Putt capture map";
+    if (grid.OverAim || u.StartDistance != TUserParams{}.StartDistance)
+        title += ", " + FormatGeneral(u.StartDistance, 6) + " m putt";
+    if (u.Slope != 0)
+        title += ", slope " + FormatGeneral(u.Slope, 6) + " % falling towards " + FormatGeneral(u.SlopeDirection, 6) +
+                 " degrees";
+    return title + ", time limit " + FormatGeneral(grid.TimeLimit, 6) + " s";
 }
 
 // px from the start of an axis's first cell to value v: cells are `cell`
@@ -104,7 +116,7 @@ TChartLayout MapChartLayout(const TMapGrid& grid) {
     l.SpeedTicks = NiceTicks(grid.Speed.Min, grid.Speed.Value(ns - 1));
     l.OffsetTicks = NiceTicks(grid.Offset.Min, grid.Offset.Value(no - 1));
 
-    int label_width = LabelWidth(kOffsetLabel) / 2;
+    int label_width = LabelWidth(LineLabel(grid)) / 2;
     for (double t : l.OffsetTicks) label_width = std::max(label_width, LabelWidth(TickLabel(t)));
     l.PlotLeft = kMargin + label_width + kGap + kTickLength;
     l.PlotTop = kMargin + TextH() + 18 + TextH() + 12;  // title, then the offset axis's label
@@ -177,7 +189,7 @@ void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<st
         fill(l.PlotLeft - 1 - kTickLength, y, l.PlotLeft - 1, y + 1, kInk);
         ShowText(cr, l.PlotLeft - 1 - kTickLength - kGap, y + text_h / 2.0, TickLabel(t), 1);
     }
-    ShowText(cr, std::max(kMargin, l.PlotLeft - LabelWidth(kOffsetLabel) / 2), l.PlotTop - 12, kOffsetLabel);
+    ShowText(cr, std::max(kMargin, l.PlotLeft - LabelWidth(LineLabel(grid)) / 2), l.PlotTop - 12, LineLabel(grid));
 
     // Legend: a swatch with a black border and the outcome's name.
     int y = l.LegendTop;

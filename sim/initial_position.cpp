@@ -10,8 +10,9 @@
 namespace putt {
 namespace {
 
-// The start along an aim line at `aim` degrees (see the header): the ball d
-// short of the hole's centre along the line, o to its left, rolling along it.
+// The start of a putt aimed `aim` degrees off the hole (see the header): the
+// ball d short of the hole's centre on the x axis, o to the left of its
+// direction of travel, rolling along that direction.
 void SetAimedStart(double aim, std::string_view velocity_text, std::string_view y_text,
                    char decimal_separator) {
     using detail::ext;
@@ -22,8 +23,8 @@ void SetAimedStart(double aim, std::string_view velocity_text, std::string_view 
     const double d = UserParams.StartDistance;                       // m
     double c = 1, s = 0;
     CosSinDegrees(aim, c, s);
-    b.X = StoreDouble(-static_cast<ext>(d) * c - static_cast<ext>(o) * s);
-    b.Y = StoreDouble(-static_cast<ext>(d) * s + static_cast<ext>(o) * c);
+    b.X = StoreDouble(-static_cast<ext>(d) - static_cast<ext>(o) * s);
+    b.Y = StoreDouble(static_cast<ext>(o) * c);
     b.Z = p.BallRadius;  // resting on the green
     b.VX = static_cast<ext>(v) * c;
     b.VY = static_cast<ext>(v) * s;

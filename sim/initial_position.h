@@ -11,13 +11,13 @@ inline constexpr double kStartX = -0.06;  // m, the default start lies this far 
 // from this thread's UserParams, then puts the ball resting on the green,
 // rolling without slipping at the speed `velocity_text` (m/s).
 //
-// The start: the aim line runs through the hole's centre in the direction
-// `aim_text` (degrees from +x towards +y, "0" by default); the ball starts
-// UserParams.StartDistance (d, 0.06 m unless changed) short of the centre
-// along that line, moved sideways by the offset `y_text` (o, m) perpendicular
-// to it (positive to the left of the direction of travel), and rolls along
-// the aim direction u = (cos a, sin a):
-//   X = -d cos a - o sin a,  Y = -d sin a + o cos a,
+// The start: the ball lies UserParams.StartDistance (d, 0.06 m unless
+// changed) short of the hole's centre on the x axis, and is struck in the
+// direction u = (cos a, sin a), `aim_text` (a) degrees off the line to the
+// hole, positive towards +y ("0" by default); the offset `y_text` (o, m)
+// moves it sideways, perpendicular to u (positive to the left of its travel,
+// n = (-sin a, cos a)):
+//   X = -d - o sin a,  Y = o cos a,
 //   VX = v cos a,  VY = v sin a,  WX = -VY / r,  WY = VX / r.
 // At aim 0 this is the window's start, assigned as before: X = -d, Y = o,
 // VX = v, VY = 0, WX = 0, WY = VX / r.
