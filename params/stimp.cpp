@@ -10,10 +10,15 @@ namespace {
 // five digits within 2e5 steps (restitution 0.3 to 0.8); 1e6 take a few ms.
 constexpr int kShareSteps = 1'000'000;
 
-// m/s² per (m/s)², the mean drag factor K of a rolling ball.
+// 1/m, the mean drag factor K of a rolling ball: the drag brakes the centre
+// alone, and the green's friction then shares the loss with the spin, which
+// keeps the ball rolling: a force on a rolling solid sphere decelerates it by
+// F / (m (1 + 0.4)). Without friction nothing shares it.
 double MeanDragFactor(const TUserParams& set, double share) {
     const double cd = share * set.DragCoefSurface + (1 - share) * set.DragCoefFree;
-    return 0.5 * cd * set.AirDensity * std::numbers::pi * set.BallRadius * set.BallRadius / set.BallMass;
+    const double rolling_mass = set.Friction[skGreen] > 0 ? 1.4 : 1.0;  // (m + I / r²) / m
+    return 0.5 * cd * set.AirDensity * std::numbers::pi * set.BallRadius * set.BallRadius / set.BallMass /
+           rolling_mass;
 }
 
 // m/s², the mean rolling deceleration A per metre of rolling arm.

@@ -13,17 +13,21 @@
 //    (in units of g Dt and g Dt² the vertical motion has no other parameter):
 //    0.4591 for the green's 0.4, 1/3 for 0.5; RollingShare computes it by
 //    running that motion.
-//  - air drag, (1/2) Cd rho pi r² v² / m, with the rolling coefficient on the
-//    steps that touch the green and the flight one on the others.
+//  - air drag, (1/2) Cd rho pi r² v² / m on the centre, with the rolling
+//    coefficient on the steps that touch the green and the flight one on the
+//    others. It slows the centre and not the spin; the green's friction,
+//    acting on the next touching step, takes the difference out of the spin,
+//    so that the ball keeps rolling and the drag decelerates the centre by
+//    only 1 / 1.4 of that (the rolling mass m + I / r² = 1.4 m).
 //
 // The mean deceleration is then A + K v² with A = f RollingArm g / (0.4 r) and
-// K = (f Cd_rolling + (1 - f) Cd_flight) rho pi r² / (2 m), and a ball from v0
-// rolls
+// K = (f Cd_rolling + (1 - f) Cd_flight) rho pi r² / (2 m 1.4), and a ball
+// from v0 rolls
 //
 //     d = ln(1 + K v0² / A) / (2 K),
 //
 // which inverts to A = K v0² / (exp(2 K d) - 1). The full simulation's roll
-// agrees within 0.1 % (tests/validation).
+// agrees within 0.01 % (tests/validation).
 #pragma once
 
 #include "sim/user_params.h"

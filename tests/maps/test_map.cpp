@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -287,6 +288,33 @@ TEST(Map, CsvReadsBack) {
     EXPECT_EQ(again.str(), csv);
 }
 
+// A map of other parameters says so in its header, with exactly the values
+// that differ, and reads back to the same set and the same bytes; the
+// putts are those of that set (a bigger cup holes the 1.6 m/s putt that
+// lips out of the standard one: capture speeds 1.73 and 1.47 m/s,
+// docs/validation.md).
+TEST(Map, ParametersInTheHeaderReadBack) {
+    TMapGrid grid = SmallGrid();
+    grid.Speed = {1.6, 1.6, 0.1};
+    grid.Offset = {0, 0, 0.01};
+    grid.TimeLimit = 5;
+    grid.Params.HoleRadius = 0.06;
+    grid.Params.BallMass = std::nextafter(0.0465, 1.0);  // one ulp above the default
+    const std::string csv = MapCsv(grid, TShard{}, 1);
+    EXPECT_EQ(csv.substr(csv.find('\n') + 1, csv.find("\ncell,") - csv.find('\n')),
+              "# params ball.mass=0.04650000000000001 hole.radius=0.06\n");
+    const TMapFile file = Read(csv);
+    EXPECT_TRUE(file.Grid.Params == grid.Params);
+    std::ostringstream again;
+    WriteMapCsv(again, file);
+    EXPECT_EQ(again.str(), csv);
+    ASSERT_EQ(file.Lines.size(), 1u);
+    EXPECT_EQ(file.Lines[0].Outcome, TOutcome::Holed);
+    TMapGrid standard = grid;
+    standard.Params = TUserParams{};
+    EXPECT_EQ(Read(MapCsv(standard, TShard{}, 1)).Lines[0].Outcome, TOutcome::LippedOut);
+}
+
 // What a failed putt writes reads back: a message with a comma, and a
 // state that overflowed.
 TEST(Map, ErrorRowReadsBack) {
@@ -470,6 +498,30 @@ const TBadMerge kBadMerges[] = {
     {"MissedAtTheTimeLimit",
      [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "missed"), 5, 4, "time limit")}; },
      "s2.csv: line 6: ended 'time limit' does not fit the outcome 'missed'"},
+    {"OtherParameters",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "\n# shard 2/2", "\n# params hole.radius=0.054\n# shard 2/2")};
+     },
+     "'s2.csv' was computed with other parameters than 's1.csv' (hole.radius=0.054 against the defaults)"},
+    {"ParametersOutOfRange",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "\n# shard 2/2", "\n# params hole.radius=0.01\n# shard 2/2")};
+     },
+     "s2.csv: line 2 (# params):1: hole.radius: the hole's radius (0.01 m) must be larger than the ball's"},
+    {"UnknownParameter",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "\n# shard 2/2", "\n# params ball.colour=1\n# shard 2/2")};
+     },
+     "s2.csv: line 2 (# params):1: ball.colour: unknown key"},
+    {"DefaultParameters",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "\n# shard 2/2", "\n# params hole.radius=0.0504\n# shard 2/2")};
+     },
+     "s2.csv: line 2: a '# params' line without a parameter that differs from the defaults"},
     {"OtherMode",
      [] {
          TMapGrid to_rest = SmallGrid();

@@ -99,8 +99,8 @@ TEST(ParamsFile, StimpSetsTheGreensRollingArm) {
 }
 
 TEST(ParamsFile, ThePrintedDefaultsShowTheDefaultGreensReading) {
-    // The default green rolls the stimpmeter's ball 2.11 m, 6.92 ft.
-    EXPECT_NE(ParamsFileText(TUserParams{}, 5).find("# stimp = 6.92 "), std::string::npos);
+    // The default green rolls the stimpmeter's ball 2.112 m, 6.93 ft.
+    EXPECT_NE(ParamsFileText(TUserParams{}, 5).find("# stimp = 6.93 "), std::string::npos);
 }
 
 TEST(ParamsFile, RollingShareOfAGreenThatDoesNotBounce) {
