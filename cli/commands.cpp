@@ -248,11 +248,8 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
         << g(r->AimTo) << " degrees: " << g(r->AimTo - r->AimFrom + grid.Offset.Step) << " degrees wide)\n";
     out << "speed: " << g(r->Speed) << " m/s (at " << g(r->Aim) << " degrees it holes from " << g(r->SpeedFrom)
         << " to " << g(r->SpeedTo) << " m/s: " << g(r->SpeedTo - r->SpeedFrom + grid.Speed.Step) << " m/s wide)\n";
-    if (r->AimIndex == 0 || r->AimIndex + 1 == grid.Offset.Count() || r->SpeedIndex == 0 ||
-        r->SpeedIndex + 1 == grid.Speed.Count() || r->AimFrom == grid.Offset.Value(0) ||
-        r->AimTo == grid.Offset.Value(grid.Offset.Count() - 1) || r->SpeedFrom == grid.Speed.Value(0) ||
-        r->SpeedTo == grid.Speed.Value(grid.Speed.Count() - 1))
-        out << "note: the holing region reaches the edge of the map: widen the ranges for its true width\n";
+    if (r->AtTheEdge)
+        out << "note: the holing region reaches the edge of the map: widen the ranges to see all of it\n";
     const TPuttResult past =
         PuttWithoutTheHole(u, grid.Speed.ValueText(r->SpeedIndex), grid.Offset.ValueText(r->AimIndex), limit);
     if (past.Outcome == TOutcome::Error) {

@@ -97,6 +97,9 @@ std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRo
         }
     if (r.Holed == 0) return std::nullopt;
     const auto at = [&](std::size_t si, std::size_t ai) { return holed[si * na + ai] != 0; };
+    for (std::size_t si = 0; si < ns; ++si)
+        for (std::size_t ai = 0; ai < na; ++ai)
+            if (at(si, ai) && (si == 0 || si + 1 == ns || ai == 0 || ai + 1 == na)) r.AtTheEdge = true;
     const auto row_holes = [&](std::size_t si) {
         for (std::size_t ai = 0; ai < na; ++ai)
             if (at(si, ai)) return true;

@@ -29,6 +29,7 @@ struct TAimResult {
     double SpeedFrom = 0;    // m/s, the first and last speed that holes at Aim
     double SpeedTo = 0;
     std::size_t SpeedIndex = 0, AimIndex = 0;  // the cell of (Speed, Aim)
+    bool AtTheEdge = false;  // a holing cell lies on the map's border: the region may go on beyond it
 };
 
 // The middle of the holing region of an aim map (grid.OverAim): the speed

@@ -62,6 +62,13 @@ TEST(AimSearch, MiddleAndWidthsOfTheHolingRegion) {
         EXPECT_NEAR(r->AimTo, c.aim_to, 1e-12) << c.name;
         EXPECT_NEAR(r->SpeedFrom, c.speed_from, 1e-12) << c.name;
         EXPECT_NEAR(r->SpeedTo, c.speed_to, 1e-12) << c.name;
+        EXPECT_EQ(r->AtTheEdge, c.holed[0].find('x') != std::string::npos || c.holed[6].find('x') != std::string::npos ||
+                                    [&] {
+                                        for (const std::string& row : c.holed)
+                                            if (row.front() == 'x' || row.back() == 'x') return true;
+                                        return false;
+                                    }())
+            << c.name;
     }
     EXPECT_FALSE(FindAim(g, Rows(g, std::vector<std::string>(7, "......."))));
 }
