@@ -18,6 +18,7 @@ struct TCase {
     std::vector<std::string> holed;  // speed rows, slowest first; one character per aim
     double speed, aim;               // the middle
     double aim_from, aim_to, speed_from, speed_to;
+    bool at_the_edge;                // a holing cell on the border
 };
 
 TMapGrid Grid() {
@@ -43,12 +44,12 @@ const TCase kCases[] = {
     // A band leaning with the speed: faster putts need less break.
     {"Band",
      {".......", "x......", "xx.....", ".xxx...", "..xx...", "...x...", "......."},
-     1.3, -1, -2, 0, 1.3, 1.4},
+     1.3, -1, -2, 0, 1.3, 1.4, true},
     // One cell.
-    {"OneCell", {".......", ".......", ".......", "...x...", ".......", ".......", "......."}, 1.3, 0, 0, 0, 1.3, 1.3},
+    {"OneCell", {".......", ".......", ".......", "...x...", ".......", ".......", "......."}, 1.3, 0, 0, 0, 1.3, 1.3, false},
     // A gap at the middle speed's aims: the run through the middle cell ends
     // at the gap.
-    {"Gap", {".......", ".......", "x.xxx..", "x.xxx..", "..x....", ".......", "......."}, 1.3, -1, -1, 1, 1.2, 1.4},
+    {"Gap", {".......", ".......", "x.xxx..", "x.xxx..", "..x....", ".......", "......."}, 1.3, -1, -1, 1, 1.2, 1.4, true},
 };
 
 TEST(AimSearch, MiddleAndWidthsOfTheHolingRegion) {
@@ -62,13 +63,7 @@ TEST(AimSearch, MiddleAndWidthsOfTheHolingRegion) {
         EXPECT_NEAR(r->AimTo, c.aim_to, 1e-12) << c.name;
         EXPECT_NEAR(r->SpeedFrom, c.speed_from, 1e-12) << c.name;
         EXPECT_NEAR(r->SpeedTo, c.speed_to, 1e-12) << c.name;
-        EXPECT_EQ(r->AtTheEdge, c.holed[0].find('x') != std::string::npos || c.holed[6].find('x') != std::string::npos ||
-                                    [&] {
-                                        for (const std::string& row : c.holed)
-                                            if (row.front() == 'x' || row.back() == 'x') return true;
-                                        return false;
-                                    }())
-            << c.name;
+        EXPECT_EQ(r->AtTheEdge, c.at_the_edge) << c.name;
     }
     EXPECT_FALSE(FindAim(g, Rows(g, std::vector<std::string>(7, "......."))));
 }
