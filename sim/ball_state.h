@@ -89,7 +89,8 @@ struct TSimParams {
     bool Sloped = false;  // GX or GY is not 0: the step adds them
     // Rolling resistance against the tangential spin and velocity as vectors
     // instead of per axis (contact.cpp says why): set by SetInitialPosition
-    // on a sloped green or for an aimed putt; off for the window's putt.
+    // on a sloped green or for an aimed putt (always set where Sloped is,
+    // which the step relies on); off for the window's putt.
     bool RollAlongSpin = false;
 };
 

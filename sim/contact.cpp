@@ -240,7 +240,7 @@ template std::int64_t ResolveContactIn<TCheckedExt, true>(TBallState&, TSurfaceK
 std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
     using namespace detail;
     std::int64_t passes = 0;
-    if (Params.RollAlongSpin || Params.Sloped)
+    if (Params.RollAlongSpin)
         RunStoppingAtFirstFault([&](TBallState& b) { passes = ResolveContactIn<ext, true>(b, kind); },
                                 [&](TBallState& b) { passes = ResolveContactIn<TCheckedExt, true>(b, kind); });
     else

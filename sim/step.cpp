@@ -63,7 +63,7 @@ ext AirDrag(double v, double Cd, const TSimParams& p) {
 // Each velocity component braked by the square of its own value, in the
 // order VX, VY, VZ; a component that is 0 stays 0.
 template <class ext>
-void ApplyDrag(TBallState& b, double Cd, const TSimParams& p) {
+[[gnu::always_inline]] inline void ApplyDrag(TBallState& b, double Cd, const TSimParams& p) {
     if (b.VX != 0) b.VX = b.VX - AirDrag<ext>(b.VX, Cd, p);
     if (b.VY != 0) b.VY = b.VY - AirDrag<ext>(b.VY, Cd, p);
     if (b.VZ != 0) b.VZ = b.VZ - AirDrag<ext>(b.VZ, Cd, p);
@@ -90,8 +90,10 @@ void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
 // of a ball lying on the green, the Magnus terms. Rows 1, 2 and 4 carry the
 // signs of W x V, rows 3, 5 and 6 the opposite ones; the terms use the
 // velocities saved before the drag.
+// Inlined by force: with a step instance per slope mode GCC would no longer
+// inline it on its own, which cost the flat step 4 % of its instructions.
 template <class ext>
-void FreeFlight(TBallState& b, const TSimParams& p) {
+[[gnu::always_inline]] inline void FreeFlight(TBallState& b, const TSimParams& p) {
     using std::fabs;
     TakeBack<ext>(b, p.Dt);
     const double SX = b.VX, SY = b.VY, SZ = b.VZ;
@@ -201,8 +203,9 @@ void ClampToWall(double R2) {
 
 void SimulationStep() {
     using namespace detail;
-    // A sloped green always rolls along the spin.
-    if (Params.RollAlongSpin || Params.Sloped) [[unlikely]] {
+    // One test for the window's putt: a sloped green always rolls along the
+    // spin (UseUserParams, SetInitialPosition).
+    if (Params.RollAlongSpin) [[unlikely]] {
         if (Params.Sloped)
             RunStoppingAtFirstFault(SimulationStepIn<ext, true, true>, SimulationStepIn<TCheckedExt, true, true>);
         else

@@ -33,6 +33,7 @@ void UseUserParams(const TUserParams& set) {
         p.GY = static_cast<ext>(downhill) * sin_phi;
         p.Sloped = p.GX != 0 || p.GY != 0;
     }
+    p.RollAlongSpin = p.Sloped;  // until the next reset, which adds an aimed putt
     p.Dt = set.Dt;
     p.HoleRadius = set.HoleRadius;
     p.HoleDepth = set.HoleDepth;
