@@ -663,7 +663,7 @@ TEST(PuttSlope, AimMapAndTheLineThatHolesIt) {
     }
     const std::string grid =
         "--params green.toml --speed-min 0.5 --speed-max 0.9 --speed-step 0.2 --aim-min -8 --aim-max 0 "
-        "--aim-step 4 --time-limit 1.5";
+        "--aim-step 4 --time-limit 4";
     ASSERT_EQ(Putt(dir, "map " + grid + " -o whole.csv").Status, 0);
     const std::vector<std::string> whole = Lines(Contents(dir / "whole.csv"));
     ASSERT_GE(whole.size(), 3u);
@@ -679,7 +679,7 @@ TEST(PuttSlope, AimMapAndTheLineThatHolesIt) {
     EXPECT_NE(both.Err.find("not both"), std::string::npos) << both.Err;
 
     const TProgramRun aim = Putt(dir, "aim --params green.toml --distance 0.3 --speed-min 0.5 --speed-max 0.9 "
-                                      "--speed-step 0.2 --aim-min -8 --aim-max 0 --aim-step 4 --time-limit 1.5 "
+                                      "--speed-step 0.2 --aim-min -8 --aim-max 0 --aim-step 4 --time-limit 4 "
                                       "-o aim.csv");
     ASSERT_EQ(aim.Status, 0) << aim.Err;
     // The very map putt map computes.
