@@ -8,8 +8,8 @@ namespace putt {
 // 0, not 6e-17) and odd in the angle bit for bit (sin(-a) = -sin(a),
 // cos(-a) = cos(a)), so that a putt mirrored in y gives the mirrored course.
 // The angle is reduced exactly to within 45 degrees of a multiple of 90, and
-// the double sine and cosine of the C library (the same code on every
-// processor here) are taken of the rest.
+// the rest's sine and cosine are taken in the extended type (the same bits
+// on every processor) and rounded to double.
 void CosSinDegrees(double degrees, double& c, double& s);
 
 }  // namespace putt
