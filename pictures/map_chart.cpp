@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
+#include "params/params_file.h"
+#include "params/stimp.h"
 #include "putts/number_format.h"
 
 namespace putt {
@@ -40,17 +43,26 @@ int TextH() {  // px from the top of a capital to the base line, rounded up
     return static_cast<int>(std::ceil(TextAscent(cr)));
 }
 
-// The putt's length and the green's slope only where they are not the
-// window's, so that the default chart stays as it was.
+// The parameters that differ from the defaults follow the time limit (a map
+// of the defaults keeps its title), the green's rolling arm as its stimp
+// reading; a long list is only mentioned, the CSV's header has it whole.
 std::string Title(const TMapGrid& grid) {
-    const TUserParams& u = grid.Params;
-    std::string title = "Putt capture map";
-    if (grid.OverAim || u.StartDistance != TUserParams{}.StartDistance)
-        title += ", " + FormatGeneral(u.StartDistance, 6) + " m putt";
-    if (u.Slope != 0)
-        title += ", slope " + FormatGeneral(u.Slope, 6) + " % falling towards " + FormatGeneral(u.SlopeDirection, 6) +
-                 " degrees";
-    return title + ", time limit " + FormatGeneral(grid.TimeLimit, 6) + " s";
+    std::string params;
+    std::istringstream items(NonDefaultParams(grid.Params));
+    for (std::string item; items >> item;) {
+        if (item.starts_with("green.rolling_arm="))
+            item = "stimp " + FormatGeneral(StimpReading(grid.Params), 3) + " ft";
+        else if (item.starts_with("green.slope="))
+            item = "slope " + item.substr(12) + " %";
+        else if (item.starts_with("green.slope_direction="))
+            item = "falling towards " + item.substr(22) + " degrees";
+        else if (item.starts_with("putt.start_distance="))
+            item = item.substr(20) + " m putt";
+        params += (params.empty() ? "" : ", ") + item;
+    }
+    if (params.size() > 60) params = "other parameters";
+    return "Putt capture map, time limit " + FormatGeneral(grid.TimeLimit, 6) + " s" +
+           (params.empty() ? "" : ", " + params);
 }
 
 // px from the start of an axis's first cell to value v: cells are `cell`

@@ -25,6 +25,9 @@ ctest --test-dir build --output-on-failure --parallel "$jobs"
 # `putt` itself.
 not_arithmetic='cli\.PuttProgram|cli\.PuttOutputs|maps\.Map/BadMergeTest|putts\.Fate\.NoLimitMakesTheRulesDisagreeWithRunningToRest'
 not_arithmetic+='|maps\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwoThreads|CsvReadsBack|DecidedEarlyGivesTheOutcomeOfRunningToRest)'
+# The validation suite's hundreds of whole putts check the physics, not the
+# arithmetic (the table of putts below holds every build to the same bits).
+not_arithmetic+='|validation\.'
 
 # The comparisons need the x87 build to compare with, and the emulation an
 # x86-64 host; on any other processor the build above already has the
@@ -44,11 +47,12 @@ cmake -S . -B build-arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
 cmake --build build-arm64 --parallel "$jobs"
 # Under emulation a step costs some 70 times what it costs natively: the
-# tests of sim/ and views/ run there, without the whole putts (tens of
-# seconds each), and `putt` as a whole runs the table of putts below,
-# compared with the x87 build byte for byte.
+# tests of sim/, views/ and params/ (the parameter file reads back to the same
+# bits there too) run there, without the whole putts (tens of seconds each),
+# and `putt` as a whole runs the table of putts below, compared with the x87
+# build byte for byte.
 QEMU_LD_PREFIX=/usr/aarch64-linux-gnu ctest --test-dir build-arm64 --output-on-failure --parallel "$jobs" \
-  -R '^(sim|views)\.' -E 'sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit'
+  -R '^(sim|views|params)\.' -E 'sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit'
 
 echo "== the same table of putts from every build" >&2
 table=$(mktemp -d)

@@ -602,6 +602,25 @@ TEST(PuttParams, TheFilesTimeLimitUnlessOneIsGiven) {
     EXPECT_NE(given.Out.find("time limit reached after 200000 steps"), std::string::npos) << given.Out;
 }
 
+// A map's header is enough to compute it again: the grid line's options and
+// the parameter line's keys, one per line, as a parameter file.
+TEST(PuttParams, AMapIsComputedAgainFromItsHeader) {
+    TTempDir dir;
+    std::ofstream(dir / "green.toml") << "[green]\nstimp = 11.5\n[hole]\nradius = 0.054\n";
+    ASSERT_EQ(Putt(dir, "map --speed-min 1.4 --speed-max 1.6 --speed-step 0.2 --offset-max 0.02 --offset-step 0.04 "
+                        "--time-limit 2 --params green.toml -o a.csv")
+                  .Status,
+              0);
+    const std::string first = Contents(dir / "a.csv");
+    EXPECT_NE(first.find("\n# params hole.radius=0.054 green.rolling_arm="), std::string::npos) << first;
+    ASSERT_EQ(std::system(("cd '" + dir.Path().string() + "' && sed -n 's/^# params //p' a.csv | tr ' ' '\\n' > b.toml")
+                              .c_str()),
+              0);
+    const TProgramRun again = Putt(dir, "map $(sed -n '1s/^# putt map //p' a.csv) --params b.toml -o c.csv");
+    ASSERT_EQ(again.Status, 0) << again.Err;
+    EXPECT_EQ(Contents(dir / "c.csv"), first);
+}
+
 struct TBadParams {
     const char* Name;
     const char* Text;     // of f.toml

@@ -106,17 +106,30 @@ TEST(Validation, CaptureSpeedGrowsWithTheHoleAndStaysAboveFreeFall) {
 }
 
 TEST(Validation, CaptureSpeedAgainstTheGreensSpeed) {
-    // The ball meets the hole 0.0096 m after its start, so the green's speed
-    // changes its arrival speed by at most v - sqrt(v² - 2 a 0.0096), under
-    // 0.01 m/s for any reading from 7 to 13 (a below 0.8 m/s²); what happens
-    // over and in the hole does not touch the green.
+    // What decides the capture happens over and in the hole, where the
+    // green's rolling resistance does not act; the green only brakes the ball
+    // over the 0.0096 m between its start and the hole's edge, by the
+    // reading's deceleration a = v² / (2 D) (v = 1.83 m/s). A slower green
+    // therefore needs a start faster by the difference in that loss: the
+    // capture speed measured at the start falls slightly as the green gets
+    // faster, and measured at the edge it is the same.
+    const TUserParams defaults;
+    const double gap = defaults.StartDistance - defaults.HoleRadius;  // m
+    const auto loss = [&](double feet, double v) {                   // m/s lost before the edge
+        const double a = kStimpSpeed * kStimpSpeed / (2 * feet * kMetresPerFoot);
+        return v - std::sqrt(v * v - 2 * a * gap);
+    };
     std::vector<double> speeds;
     for (const double feet : {7.0, 10.0, 13.0}) {
         const double v = CaptureSpeed(GreenOfStimp(feet));
-        std::printf("stimp %4.1f ft: capture speed %.3f m/s\n", feet, v);
+        std::printf("stimp %4.1f ft: capture speed %.3f m/s at the start, %.3f m/s at the hole's edge\n", feet, v,
+                    v - loss(feet, v));
         speeds.push_back(v);
     }
-    EXPECT_NEAR(speeds[0], speeds[2], 0.01);
+    const double expected = loss(7, speeds[0]) - loss(13, speeds[2]);  // 0.0024 m/s
+    EXPECT_NEAR(speeds[0] - speeds[2], expected, 0.0015) << "each capture speed is found to 1 mm/s";
+    EXPECT_GE(speeds[0], speeds[1]);
+    EXPECT_GE(speeds[1], speeds[2]);
 }
 
 // Halving the time step: the share of a small capture map's cells whose
