@@ -53,11 +53,11 @@ std::string Title(const TMapGrid& grid) {
         if (item.starts_with("green.rolling_arm="))
             item = "stimp " + FormatGeneral(StimpReading(grid.Params), 3) + " ft";
         else if (item.starts_with("green.slope="))
-            item = "slope " + item.substr(12) + " %";
+            item = "slope " + FormatGeneral(grid.Params.Slope, 6) + " %";
         else if (item.starts_with("green.slope_direction="))
-            item = "falling towards " + item.substr(22) + " degrees";
+            item = "falling towards " + FormatGeneral(grid.Params.SlopeDirection, 6) + " degrees";
         else if (item.starts_with("putt.start_distance="))
-            item = item.substr(20) + " m putt";
+            item = FormatGeneral(grid.Params.StartDistance, 6) + " m putt";
         params += (params.empty() ? "" : ", ") + item;
     }
     if (params.size() > 60) params = "other parameters";
