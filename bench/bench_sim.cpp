@@ -16,6 +16,7 @@
 #include "sim/contact.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
+#include "sim/user_params.h"
 
 #ifdef PUTT_BENCH_PLAIN
 #include "plain_step.h"
@@ -100,6 +101,26 @@ void BM_PlainStepRollingOnGreen(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainStepRollingOnGreen);
 #endif
+// The same on a green sloped 2 % across the putt: the step's in-plane
+// gravity and the rolling resistance against the spin as a vector.
+void BM_StepRollingOnSlope(benchmark::State& state) {
+    constexpr int kSteps = 1000;
+    TUserParams sloped;
+    sloped.Slope = 2;
+    sloped.SlopeDirection = 90;
+    UseUserParams(sloped);
+    for (auto _ : state) {
+        RollOnGreen();
+        for (int i = 0; i < kSteps; ++i) SimulationStep();
+        benchmark::DoNotOptimize(Ball.X);
+    }
+    UseUserParams(TUserParams{});
+    state.SetLabel(kStorage);
+    state.counters["ns_per_step"] =
+        benchmark::Counter(double(state.iterations()) * kSteps * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StepRollingOnSlope);
 
 void BM_WallImpactContact(benchmark::State& state) {
     std::int64_t passes = 0;

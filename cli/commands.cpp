@@ -2,10 +2,12 @@
 
 #include <exception>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <numeric>
 
+#include "maps/aim_search.h"
 #include "params/params_file.h"
 #include "putts/course_csv.h"
 #include "maps/journal.h"
@@ -15,6 +17,8 @@
 #include "pictures/png_writer.h"
 #include "cli/run_pictures.h"
 #include "pictures/view_frames.h"
+#include "params/stimp.h"
+#include "sim/angles.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
 #include "views/raster_canvas.h"
@@ -83,6 +87,7 @@ void WriteMapOutputs(const TMapFile& file, TOutputSet& outputs, TOutputFile* csv
 
 int RunCommand(const TRunArgs& a, std::ostream& out) {
     // The texts first, with the window's messages, before any file is touched.
+    TextToFloat(a.Aim, '.');
     TextToFloat(a.Offset, '.');
     TextToFloat(a.Speed, '.');
     const TParamsFile file = ParamsOf(a.ParamsPath);
@@ -122,7 +127,9 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     };
     std::int64_t every = a.PngEvery > 0 ? std::gcd(a.Every, a.PngEvery) : a.Every;
     if (pictures.ObserveEvery() > 0) every = std::gcd(every, pictures.ObserveEvery());
-    const TPuttResult r = RunPutt({a.Speed, a.Offset, StepsForTime(limit)}, observe, every);
+    TPuttSetup setup{a.Speed, a.Offset, StepsForTime(limit)};
+    setup.AimText = a.Aim;
+    const TPuttResult r = RunPutt(setup, observe, every);
 
     // The final state always ends the course and makes the still pictures.
     if (csv && last_row != r.Steps) WriteCourseRow(csv->Stream(), r.Steps, Ball, r.Steps ? LastStepContacts : 0u);
@@ -136,7 +143,13 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
 TMapGrid MapGridOf(const TMapArgs& a) {
     TMapGrid grid;
     grid.Speed = {TextToFloat(a.SpeedMin, '.'), TextToFloat(a.SpeedMax, '.'), TextToFloat(a.SpeedStep, '.')};
-    grid.Offset = {TextToFloat(a.OffsetMin, '.'), TextToFloat(a.OffsetMax, '.'), TextToFloat(a.OffsetStep, '.')};
+    if (a.AimGiven && a.OffsetGiven)
+        throw TUsageError("give either the offsets (--offset-*) or the aims (--aim-*) of the map, not both");
+    grid.OverAim = a.AimGiven;
+    if (grid.OverAim)
+        grid.Offset = {TextToFloat(a.AimMin, '.'), TextToFloat(a.AimMax, '.'), TextToFloat(a.AimStep, '.')};
+    else
+        grid.Offset = {TextToFloat(a.OffsetMin, '.'), TextToFloat(a.OffsetMax, '.'), TextToFloat(a.OffsetStep, '.')};
     const TParamsFile file = ParamsOf(a.ParamsPath);
     grid.TimeLimit = TimeLimitOf(a.TimeLimit, a.TimeLimitGiven, file);
     grid.ToRest = a.ToRest;
@@ -225,6 +238,85 @@ int MergeCommand(const TMergeArgs& a, std::ostream& out) {
 int ParamsCommand(const TParamsArgs& a, std::ostream& out) {
     const TParamsFile file = ParamsOf(a.ParamsPath);
     out << ParamsFileText(file.Params, file.TimeLimit.value_or(kDefaultTimeLimit));
+    return 0;
+}
+
+namespace {
+
+// One range of three texts, all given or none (then `fallback`).
+TAxis AxisOf(const std::string& min, const std::string& max, const std::string& step, const char* name,
+             const TAxis& fallback) {
+    const int given = !min.empty() + !max.empty() + !step.empty();
+    if (given == 0) return fallback;
+    if (given != 3) throw TUsageError(std::string("give all of --") + name + "-min, --" + name + "-max and --" + name +
+                                      "-step, or none");
+    return {TextToFloat(min, '.'), TextToFloat(max, '.'), TextToFloat(step, '.')};
+}
+
+}  // namespace
+
+int AimCommand(const TAimArgs& a, std::ostream& out) {
+    const auto g = [](double v) { return FormatGeneral(v, 6); };
+    TParamsFile file = ParamsOf(a.ParamsPath);
+    const double distance = TextToFloat(a.Distance, '.');  // m
+    if (!(distance >= file.Params.HoleRadius && distance <= 1000))
+        throw TUsageError("--distance must be from the hole's radius (" + g(file.Params.HoleRadius) +
+                          " m) to 1000 m");
+    const double width = TextToFloat(a.AimWidth, '.');  // degrees
+    if (!(width > 0 && width <= 90)) throw TUsageError("--aim-width must be above 0 and at most 90 degrees");
+    file.Params.StartDistance = distance;
+    const double limit = TimeLimitOf(a.TimeLimit, a.TimeLimitGiven, file);  // s
+
+    TMapGrid grid = DefaultAimGrid(file.Params, width, 11, 17, limit);
+    grid.Speed = AxisOf(a.SpeedMin, a.SpeedMax, a.SpeedStep, "speed", grid.Speed);
+    grid.Offset = AxisOf(a.AimMin, a.AimMax, a.AimStep, "aim", grid.Offset);
+    ValidateMapGrid(grid);
+    if (a.Threads < 1) throw TUsageError("--threads must be at least 1");
+    TOutputSet outputs;
+    TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
+    TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
+
+    const std::vector<TMapRow> rows = ComputeMap(grid, TShard{}, a.Threads, a.Progress);
+    const TMapFile map = MakeMapFile(grid, TShard{}, rows);
+    if (csv) WriteMapCsv(csv->Stream(), map);
+    if (png) WriteMapChart(map, png->Stream());
+    outputs.Commit();
+
+    const TUserParams& u = grid.Params;
+    out << "putt: " << g(distance) << " m to the hole's centre, green " << g(StimpReading(u)) << " ft on the stimpmeter";
+    if (u.Slope != 0)
+        out << ", slope " << g(u.Slope) << " % falling towards " << g(u.SlopeDirection) << " degrees";
+    out << '\n';
+    out << "map: speeds " << grid.Speed.ValueText(0) << " to " << grid.Speed.ValueText(grid.Speed.Count() - 1)
+        << " m/s by " << g(grid.Speed.Step) << ", aims " << grid.Offset.ValueText(0) << " to "
+        << grid.Offset.ValueText(grid.Offset.Count() - 1) << " degrees by " << g(grid.Offset.Step) << ": "
+        << grid.CellCount() << " putts\n";
+    const std::optional<TAimResult> r = FindAim(grid, rows);
+    if (!r) {
+        out << "holed: none of the putts of the map: widen the ranges (--aim-width, --speed-*, --aim-*)\n";
+        return 0;
+    }
+    out << "holed: " << r->Holed << " of " << grid.CellCount() << " putts\n";
+    out << "aim: " << g(r->Aim) << " degrees (at " << g(r->Speed) << " m/s it holes from " << g(r->AimFrom) << " to "
+        << g(r->AimTo) << " degrees: " << g(r->AimTo - r->AimFrom + grid.Offset.Step) << " degrees wide)\n";
+    out << "speed: " << g(r->Speed) << " m/s (at " << g(r->Aim) << " degrees it holes from " << g(r->SpeedFrom)
+        << " to " << g(r->SpeedTo) << " m/s: " << g(r->SpeedTo - r->SpeedFrom + grid.Speed.Step) << " m/s wide)\n";
+    if (r->AtTheEdge)
+        out << "note: the holing region reaches the edge of the map: widen the ranges to see all of it\n";
+    const TPuttResult past =
+        PuttWithoutTheHole(u, grid.Speed.ValueText(r->SpeedIndex), grid.Offset.ValueText(r->AimIndex), limit);
+    if (past.Outcome == TOutcome::Error) {
+        out << "without the hole: error: " << past.Message << '\n';
+    } else if (!past.AtRest) {
+        out << "without the hole: still moving at the time limit\n";
+    } else {
+        double c = 1, s = 0;
+        CosSinDegrees(r->Aim, c, s);
+        const double along = past.Final.X * c + past.Final.Y * s;  // m, along the aim line past the centre
+        const double miss = std::hypot(past.Final.X, past.Final.Y);  // m
+        out << "without the hole: at rest " << g(miss) << " m from the hole's centre, " << g(along)
+            << " m past it along the aim line (x = " << g(past.Final.X) << " m, y = " << g(past.Final.Y) << " m)\n";
+    }
     return 0;
 }
 

@@ -24,6 +24,7 @@ namespace putt::cli {
 struct TRunArgs {
     std::string Speed = "1.95";    // m/s, as typed in the window
     std::string Offset = "0";      // m, as typed in the window
+    std::string Aim = "0";         // degrees, the aim line's direction from +x towards +y
     std::string TimeLimit = "5";   // s, simulated
     std::string CsvPath;           // the course as CSV; none if empty
     std::int64_t Every = 1000;     // steps between CSV rows
@@ -55,6 +56,9 @@ public:
 struct TMapArgs {
     std::string SpeedMin = "0.5", SpeedMax = "2.5", SpeedStep = "0.1";      // m/s
     std::string OffsetMin = "-0.06", OffsetMax = "0.06", OffsetStep = "0.01";  // m
+    // degrees: a map over speed x aim in place of the offsets when any is given
+    std::string AimMin = "-4", AimMax = "4", AimStep = "0.5";
+    bool OffsetGiven = false, AimGiven = false;  // an --offset-* or --aim-* option was given
     std::string TimeLimit = "5";  // s, simulated, per putt
     bool ToRest = false;          // every putt to rest or the limit, not only until decided
     unsigned Threads = 1;
@@ -78,6 +82,21 @@ struct TMergeArgs {
     std::string PngPath;              // the chart; none if empty
 };
 
+struct TAimArgs {
+    std::string Distance = "3";   // m, from the start to the hole's centre
+    std::string AimWidth = "2";   // degrees, half the default aim range
+    // Ranges in place of the default grid; each pair of min/max/step all or none.
+    std::string SpeedMin, SpeedMax, SpeedStep;  // m/s
+    std::string AimMin, AimMax, AimStep;        // degrees
+    std::string TimeLimit = "5";  // s, simulated, per putt
+    bool TimeLimitGiven = false;
+    std::string ParamsPath;       // the parameter file; the defaults if empty
+    unsigned Threads = 1;
+    std::string CsvPath;          // the map as CSV; none if empty
+    std::string PngPath;          // the map's chart; none if empty
+    TProgress Progress;           // none if empty
+};
+
 struct TParamsArgs {
     std::string ParamsPath;  // print this file's whole set; the defaults if empty
 };
@@ -88,6 +107,7 @@ int RunCommand(const TRunArgs& args, std::ostream& out);
 int MapCommand(const TMapArgs& args, std::ostream& out);
 int MergeCommand(const TMergeArgs& args, std::ostream& out);
 int ParamsCommand(const TParamsArgs& args, std::ostream& out);
+int AimCommand(const TAimArgs& args, std::ostream& out);
 
 // The map grid of the texts of `args`; throws ESimError or TUsageError.
 TMapGrid MapGridOf(const TMapArgs& args);

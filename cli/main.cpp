@@ -151,7 +151,11 @@ int RunTool(int argc, char** argv) {
         "run", "One putt from the start position (0.06 m short of the hole's centre), run until the ball\n"
                "is at rest or the time limit; prints the outcome and a summary.");
     run_cmd->add_option("--speed", run.Speed, "initial speed along +x (m/s)")->type_name("NUMBER")->capture_default_str();
-    run_cmd->add_option("--offset", run.Offset, "offset of the line on the y axis (m)")->type_name("NUMBER")->capture_default_str();
+    run_cmd->add_option("--offset", run.Offset, "offset of the line on the y axis (m); with --aim, sideways from the aim line")->type_name("NUMBER")->capture_default_str();
+    run_cmd->add_option("--aim", run.Aim,
+                        "direction of the aim line through the hole's centre (degrees from +x towards +y); the\n"
+                        "ball starts the start distance short of the hole along it and rolls along it")
+        ->type_name("NUMBER")->capture_default_str();
     run_cmd->add_option("--time-limit", run.TimeLimit, "simulated time at most (s)")->type_name("NUMBER")->capture_default_str();
     run_cmd->add_option("--csv", run.CsvPath, "write the course as CSV: step, Time and every state field")->type_name("FILE");
     run_cmd->add_option("--every", run.Every, "steps between CSV rows (the final state is always written)")->type_name("N")
@@ -191,6 +195,11 @@ int RunTool(int argc, char** argv) {
     map_cmd->add_option("--offset-min", map.OffsetMin, "first offset on the y axis (m)")->type_name("NUMBER")->capture_default_str();
     map_cmd->add_option("--offset-max", map.OffsetMax, "last offset (m)")->type_name("NUMBER")->capture_default_str();
     map_cmd->add_option("--offset-step", map.OffsetStep, "offset step (m)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--aim-min", map.AimMin,
+                        "first aim (degrees; a map over speed x aim in place of the offsets, see run --aim)")
+        ->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--aim-max", map.AimMax, "last aim (degrees)")->type_name("NUMBER")->capture_default_str();
+    map_cmd->add_option("--aim-step", map.AimStep, "aim step (degrees)")->type_name("NUMBER")->capture_default_str();
     map_cmd->add_option("--time-limit", map.TimeLimit, "simulated time per putt at most (s)")->type_name("NUMBER")->capture_default_str();
     map_cmd->add_flag("--to-rest", map.ToRest,
                       "run every putt to rest or to the time limit (by default each stops as soon as its\n"
@@ -223,6 +232,33 @@ int RunTool(int argc, char** argv) {
     merge_cmd->add_option("-o,--output", merge.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");
     merge_cmd->add_option("--png", merge.PngPath, "the chart as a PNG file")->type_name("FILE");
 
+    TAimArgs aim;
+    aim.Threads = std::max(1u, std::thread::hardware_concurrency());
+    CLI::App* aim_cmd = app.add_subcommand(
+        "aim", "The line that holes a putt of a given length on the green of --params: a capture map over\n"
+               "speed x aim, the aim and speed in the middle of the region that holes, the region's width in\n"
+               "aim and in speed, and where that putt would have stopped without the hole.");
+    aim_cmd->add_option("--distance", aim.Distance, "from the start to the hole's centre (m)")->type_name("NUMBER")
+        ->capture_default_str();
+    aim_cmd->add_option("--params", aim.ParamsPath, "the parameter file (the green's stimp, slope, ...)")
+        ->type_name("FILE");
+    aim_cmd->add_option("--aim-width", aim.AimWidth,
+                        "half the default range of aims (degrees), about the line the slope's break suggests")
+        ->type_name("NUMBER")->capture_default_str();
+    aim_cmd->add_option("--speed-min", aim.SpeedMin, "first speed (m/s), in place of the default range")->type_name("NUMBER");
+    aim_cmd->add_option("--speed-max", aim.SpeedMax, "last speed (m/s)")->type_name("NUMBER");
+    aim_cmd->add_option("--speed-step", aim.SpeedStep, "speed step (m/s)")->type_name("NUMBER");
+    aim_cmd->add_option("--aim-min", aim.AimMin, "first aim (degrees), in place of the default range")->type_name("NUMBER");
+    aim_cmd->add_option("--aim-max", aim.AimMax, "last aim (degrees)")->type_name("NUMBER");
+    aim_cmd->add_option("--aim-step", aim.AimStep, "aim step (degrees)")->type_name("NUMBER");
+    aim_cmd->add_option("--time-limit", aim.TimeLimit, "simulated time per putt at most (s)")->type_name("NUMBER")
+        ->capture_default_str();
+    aim_cmd->add_option("--threads", aim.Threads, "worker threads")->type_name("N")->capture_default_str()
+        ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
+    aim_cmd->add_option("-o,--output", aim.CsvPath, "write the map as CSV (as putt map writes it)")->type_name("FILE");
+    aim_cmd->add_option("--png", aim.PngPath, "the map's chart as a PNG file")->type_name("FILE");
+    aim_cmd->footer(OutcomesHelp());
+
     TParamsArgs params;
     CLI::App* params_cmd = app.add_subcommand(
         "params", "Prints the parameter file of the defaults, every key with its unit, to start your own\n"
@@ -239,7 +275,12 @@ int RunTool(int argc, char** argv) {
     }
     run.TimeLimitGiven = run_cmd->get_option("--time-limit")->count() > 0;
     map.TimeLimitGiven = map_cmd->get_option("--time-limit")->count() > 0;
-    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd, params_cmd})
+    aim.TimeLimitGiven = aim_cmd->get_option("--time-limit")->count() > 0;
+    for (const char* name : {"--offset-min", "--offset-max", "--offset-step"})
+        map.OffsetGiven = map.OffsetGiven || map_cmd->get_option(name)->count() > 0;
+    for (const char* name : {"--aim-min", "--aim-max", "--aim-step"})
+        map.AimGiven = map.AimGiven || map_cmd->get_option(name)->count() > 0;
+    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd, params_cmd, aim_cmd})
         if (*command)
             if (const std::string name = EmptyValueIn(*command); !name.empty()) return Fail(name + " needs a value", 2);
 
@@ -258,6 +299,10 @@ int RunTool(int argc, char** argv) {
             }
         }
         if (*params_cmd) return ParamsCommand(params, std::cout);
+        if (*aim_cmd) {
+            if (::isatty(STDERR_FILENO)) aim.Progress = ShowProgress;
+            return AimCommand(aim, std::cout);
+        }
         return MergeCommand(merge, std::cout);
     } catch (const TParamsError& e) {
         return Fail(e.what(), 2);

@@ -82,7 +82,8 @@ void TRunPictures::Finish(const TRunArgs& a, const TPuttResult& r) {
         pictures.Side.WritePng(path_side_->Stream());
     }
     if (plot_) {
-        const std::string title = "Putt at " + a.Speed + " m/s, offset " + a.Offset + " m: " +
+        const std::string aim = TextToFloat(a.Aim, '.') != 0 ? ", aim " + a.Aim + " degrees" : std::string();
+        const std::string title = "Putt at " + a.Speed + " m/s, offset " + a.Offset + " m" + aim + ": " +
                                   std::string(OutcomeName(r.Outcome)) + " (" + FormatGeneral(r.Final.Time, 6) + " s)";
         DrawRunPlot(*course_, title).WritePng(plot_->Stream());
     }

@@ -69,7 +69,7 @@ void ValidateMapGrid(const TMapGrid& grid) {
         }
     };
     check_axis(grid.Speed, "speed");
-    check_axis(grid.Offset, "offset");
+    check_axis(grid.Offset, grid.LineName());
     if (grid.CellCount() > kMaxCells)
         throw TUsageError("the map has more than " + std::to_string(kMaxCells) + " cells");
     if (!(grid.TimeLimit > 0) || !(grid.TimeLimit <= kMaxTimeLimit))
@@ -145,16 +145,26 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
     return results;
 }
 
+TPuttSetup TMapGrid::Setup(std::size_t cell) const {
+    TPuttSetup setup{Speed.ValueText(SpeedIndex(cell)), Offset.ValueText(OffsetIndex(cell)),
+                     StepsForTime(TimeLimit, Params.Dt), !ToRest};
+    if (OverAim) {
+        setup.AimText = setup.OffsetText;
+        setup.OffsetText = "0";
+    }
+    return setup;
+}
+
 TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell, std::int64_t step_limit) {
-    return {grid.Speed.ValueText(grid.SpeedIndex(cell)), grid.Offset.ValueText(grid.OffsetIndex(cell)), step_limit,
-            !grid.ToRest};
+    TPuttSetup setup = grid.Setup(cell);
+    setup.StepLimit = step_limit;
+    return setup;
 }
 
 std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
                                 const TProgress& progress) {
     std::vector<TMapRow> rows;
     std::vector<TPuttSetup> setups;
-    const std::int64_t step_limit = StepsForTime(grid.TimeLimit, grid.Params.Dt);
     for (std::size_t cell = 0; cell < grid.CellCount(); ++cell)
         if (shard.Contains(cell)) {
             rows.push_back(TMapRow{cell, {}});

@@ -41,16 +41,25 @@ struct TAxis {
 
 struct TMapGrid {
     TAxis Speed;                           // m/s
-    TAxis Offset;                          // m
+    // The line of the putt: offsets (m) on the aim line at 0 degrees, or, with
+    // OverAim, aims (degrees from +x towards +y) with no offset.
+    TAxis Offset;                          // m, or degrees with OverAim
     double TimeLimit = kDefaultTimeLimit;  // s, simulated, per putt
     // Run every putt to rest or to the time limit; otherwise each stops as
     // soon as its outcome can no longer change (putts/fate.h), with the same
     // outcome.
     bool ToRest = false;
     TUserParams Params;  // the ball, the hole, the green: the defaults unless a file set them
+    bool OverAim = false;  // the second axis holds aims (degrees), not offsets
     std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
     std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
     std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
+    // The second axis's name in options, columns and messages ("offset" or
+    // "aim"), and its unit ("m" or "degrees").
+    const char* LineName() const { return OverAim ? "aim" : "offset"; }
+    const char* LineUnit() const { return OverAim ? "degrees" : "m"; }
+    // The putt of a cell, with a stop as soon as it is decided unless ToRest.
+    TPuttSetup Setup(std::size_t cell) const;
     // The first line of every map file: the options that give this grid
     // and its mode (map_file.cpp).
     std::string GridLine() const;

@@ -24,6 +24,8 @@ constexpr char kShardPrefix[] = "# shard ";
 constexpr char kParamsPrefix[] = "# params ";
 constexpr char kColumns[] =
     "cell,speed,offset,outcome,ended,time,x,y,z,green_steps,bottom_steps,wall_steps,rim_steps,message";
+constexpr char kAimColumns[] =
+    "cell,speed,aim,outcome,ended,time,x,y,z,green_steps,bottom_steps,wall_steps,rim_steps,message";
 constexpr std::size_t kColumnCount = 14;
 
 // A CSV field: quoted only if it holds a comma or a quote.
@@ -67,9 +69,9 @@ std::vector<std::string> SplitCsv(std::string_view line) {
 
 std::string TMapGrid::GridLine() const {
     return std::string(kGridPrefix) + " --speed-min " + FormatExact(Speed.Min) + " --speed-max " +
-           FormatExact(Speed.Max) + " --speed-step " + FormatExact(Speed.Step) + " --offset-min " +
-           FormatExact(Offset.Min) + " --offset-max " + FormatExact(Offset.Max) + " --offset-step " +
-           FormatExact(Offset.Step) + " --time-limit " + FormatExact(TimeLimit) +
+           FormatExact(Speed.Max) + " --speed-step " + FormatExact(Speed.Step) + " --" + LineName() + "-min " +
+           FormatExact(Offset.Min) + " --" + LineName() + "-max " + FormatExact(Offset.Max) + " --" + LineName() +
+           "-step " + FormatExact(Offset.Step) + " --time-limit " + FormatExact(TimeLimit) +
            (ToRest ? std::string(" ") + kToRestFlag : std::string());
 }
 
@@ -103,7 +105,7 @@ void WriteMapCsv(std::ostream& out, const TMapFile& file) {
     if (const std::string params = NonDefaultParams(file.Grid.Params); !params.empty())
         out << kParamsPrefix << params << '\n';
     if (!file.Shard.Whole()) out << kShardPrefix << file.Shard.Text() << '\n';
-    out << kColumns << '\n';
+    out << (file.Grid.OverAim ? kAimColumns : kColumns) << '\n';
     for (const TMapLine& line : file.Lines) out << line.Text << '\n';
 }
 
@@ -122,7 +124,12 @@ TMapGrid ParseGridLine(const std::string& line, const std::string& where) {
                                  "--offset-max", "--offset-step", "--time-limit"};
     for (int i = 0; i < 7; ++i) {
         std::string name, value;
-        if (!(words >> name >> value) || name != names[i]) throw fail(std::string("expected ") + names[i]);
+        if (!(words >> name >> value)) throw fail(std::string("expected ") + names[i]);
+        // The second axis: offsets, or aims in their place (all three).
+        if (i == 3 && name == "--aim-min") grid.OverAim = true;
+        const std::string expected = grid.OverAim && i >= 3 && i <= 5 ? std::string("--aim") + (names[i] + 8)
+                                                                       : std::string(names[i]);
+        if (name != expected) throw fail("expected " + expected);
         try {
             *fields[i] = TextToFloat(value, '.');
         } catch (const ESimError& e) {
@@ -232,7 +239,7 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
             throw TMapError(where() + ": " + ShardCountError(file.Shard, file.Grid));
         if (!next()) throw TMapError(where() + ": no column names");
     }
-    if (line != kColumns) throw TMapError(where() + ": unexpected column names");
+    if (line != (file.Grid.OverAim ? kAimColumns : kColumns)) throw TMapError(where() + ": unexpected column names");
     std::vector<bool> seen(file.Grid.CellCount());
     while (next()) {
         const std::vector<std::string> fields = SplitCsv(line);
@@ -243,7 +250,8 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
             throw TMapError(where() + ": cell '" + fields[0] + "' is not a cell of the grid");
         if (fields[1] != file.Grid.Speed.ValueText(file.Grid.SpeedIndex(row.Cell)) ||
             fields[2] != file.Grid.Offset.ValueText(file.Grid.OffsetIndex(row.Cell)))
-            throw TMapError(where() + ": speed and offset do not match cell " + fields[0] + " of the grid");
+            throw TMapError(where() + ": speed and " + file.Grid.LineName() + " do not match cell " + fields[0] +
+                            " of the grid");
         if (!file.Shard.Contains(row.Cell))
             throw TMapError(where() + ": cell " + fields[0] + " does not belong to shard " + file.Shard.Text());
         if (seen[row.Cell]) throw TMapError(where() + ": cell " + fields[0] + " appears twice");
@@ -296,8 +304,9 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
     const auto missing = [&](std::size_t cell) {
         const std::size_t file = given.at(static_cast<int>(cell % static_cast<std::size_t>(count)) + 1);
         return TMapError("cell " + std::to_string(cell) + " (speed " +
-                         whole.Grid.Speed.ValueText(whole.Grid.SpeedIndex(cell)) + " m/s, offset " +
-                         whole.Grid.Offset.ValueText(whole.Grid.OffsetIndex(cell)) + " m) is missing from '" +
+                         whole.Grid.Speed.ValueText(whole.Grid.SpeedIndex(cell)) + " m/s, " + whole.Grid.LineName() +
+                         " " + whole.Grid.Offset.ValueText(whole.Grid.OffsetIndex(cell)) + " " +
+                         whole.Grid.LineUnit() + ") is missing from '" +
                          names[file] + "'");
     };
     std::size_t expected = 0;  // the next cell of the grid

@@ -223,11 +223,6 @@ TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
              "green.stimp (line " + std::to_string(a) + ") and green.rolling_arm (line " + std::to_string(b) +
                  ") both set the green's rolling resistance: give one of the two");
     }
-    // The slope's physics is not part of the step yet: a sloped green would
-    // silently roll as a flat one.
-    if (file.Params.Slope != 0)
-        Fail(name, lines["green.slope"], "green.slope",
-             "a sloped green is not simulated yet: only 0 is accepted");
     if (file.Stimp) {
         file.Params.RollingArm[skGreen] = RollingArmForStimp(file.Params, *file.Stimp);
         lines["green.rolling_arm"] = lines["green.stimp"];

@@ -22,6 +22,9 @@ constexpr TColor kInk{0, 0, 0};
 
 constexpr char kSpeedLabel[] = "speed (m/s)";
 constexpr char kOffsetLabel[] = "offset (m)";
+constexpr char kAimLabel[] = "aim (degrees)";
+
+const char* LineLabel(const TMapGrid& grid) { return grid.OverAim ? kAimLabel : kOffsetLabel; }
 
 // Sizes of text in whole pixels, measured in the chart font.
 int LabelWidth(std::string_view text) {
@@ -49,6 +52,12 @@ std::string Title(const TMapGrid& grid) {
     for (std::string item; items >> item;) {
         if (item.starts_with("green.rolling_arm="))
             item = "stimp " + FormatGeneral(StimpReading(grid.Params), 3) + " ft";
+        else if (item.starts_with("green.slope="))
+            item = "slope " + FormatGeneral(grid.Params.Slope, 6) + " %";
+        else if (item.starts_with("green.slope_direction="))
+            item = "falling towards " + FormatGeneral(grid.Params.SlopeDirection, 6) + " degrees";
+        else if (item.starts_with("putt.start_distance="))
+            item = FormatGeneral(grid.Params.StartDistance, 6) + " m putt";
         params += (params.empty() ? "" : ", ") + item;
     }
     if (params.size() > 60) params = "other parameters";
@@ -119,7 +128,7 @@ TChartLayout MapChartLayout(const TMapGrid& grid) {
     l.SpeedTicks = NiceTicks(grid.Speed.Min, grid.Speed.Value(ns - 1));
     l.OffsetTicks = NiceTicks(grid.Offset.Min, grid.Offset.Value(no - 1));
 
-    int label_width = LabelWidth(kOffsetLabel) / 2;
+    int label_width = LabelWidth(LineLabel(grid)) / 2;
     for (double t : l.OffsetTicks) label_width = std::max(label_width, LabelWidth(TickLabel(t)));
     l.PlotLeft = kMargin + label_width + kGap + kTickLength;
     l.PlotTop = kMargin + TextH() + 18 + TextH() + 12;  // title, then the offset axis's label
@@ -192,7 +201,7 @@ void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<st
         fill(l.PlotLeft - 1 - kTickLength, y, l.PlotLeft - 1, y + 1, kInk);
         ShowText(cr, l.PlotLeft - 1 - kTickLength - kGap, y + text_h / 2.0, TickLabel(t), 1);
     }
-    ShowText(cr, std::max(kMargin, l.PlotLeft - LabelWidth(kOffsetLabel) / 2), l.PlotTop - 12, kOffsetLabel);
+    ShowText(cr, std::max(kMargin, l.PlotLeft - LabelWidth(LineLabel(grid)) / 2), l.PlotTop - 12, LineLabel(grid));
 
     // Legend: a swatch with a black border and the outcome's name.
     int y = l.LegendTop;

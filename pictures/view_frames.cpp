@@ -1,8 +1,10 @@
 #include "pictures/view_frames.h"
 
 #include "outputs/output_file.h"
+#include "pictures/fall_line.h"
 #include "pictures/png_writer.h"
 #include "views/raster_canvas.h"
+#include "sim/user_params.h"
 #include "views/views.h"
 
 namespace putt {
@@ -20,6 +22,8 @@ TViewScope::~TViewScope() {
 void TViewRasters::Paint() {
     const TViewScope scope(*this);
     DrawTopView();
+    // The window's top view shows no slope; the pictures mark the fall line.
+    if (Params.Sloped) DrawFallLine(Top, UserParams.SlopeDirection);
     DrawSideView();
 }
 

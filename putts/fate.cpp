@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "putts/putt_run.h"
+#include "putts/slope_fate.h"
 
 namespace putt {
 namespace {
@@ -109,6 +110,9 @@ double StillMovingFor(const TBallState& b, const TSimParams& p) {
 }
 
 TFate FateOf(const TBallState& b, const TSimParams& p, double time_left) {
+    // A sloped green, or an aimed putt's rolling resistance: their own rules.
+    if (p.Sloped || p.RollAlongSpin) [[unlikely]]
+        return FateOnSlope(b, p, time_left);
     if (InForGood(b, p, time_left)) return TFate::Holed;
     if (OutForGoodWithin(b, p) < time_left) return TFate::Out;
     // At the limit itself the putt ends there anyway, at "time limit".

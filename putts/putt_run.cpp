@@ -90,7 +90,7 @@ struct TPuttTally {
 }  // namespace
 
 TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every) {
-    SetInitialPosition(setup.SpeedText, setup.OffsetText, '.');
+    SetInitialPosition(setup.SpeedText, setup.OffsetText, '.', setup.AimText);
     TPuttResult r;
     TPuttTally tally;
     tally.DeepestZ = Ball.Z;

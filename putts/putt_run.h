@@ -63,6 +63,9 @@ struct TPuttSetup {
     // Stop as soon as the outcome can no longer change (putts/fate.h) and
     // report the outcome that running to rest would give.
     bool StopWhenDecided = false;
+    // degrees, the direction of the aim line from +x towards +y; the start
+    // lies on it (sim/initial_position.h)
+    std::string AimText = "0";
 };
 
 struct TPuttResult {

@@ -147,7 +147,7 @@ struct TCourseRow {
 };
 
 struct TPutt {
-    std::string SpeedText, OffsetText;
+    std::string SpeedText, OffsetText, AimText;
     TPuttResult Result;
     py::array Course;
 };
@@ -187,9 +187,10 @@ py::array CourseArray(const std::vector<TCourseRow>& rows) {
 }
 
 TPutt Run(const py::object& speed, const py::object& offset, const py::object& time_limit, std::int64_t every,
-          const py::object& params) {
+          const py::object& params, const py::object& aim) {
     // Checked in the order of `putt run`, with its words.
-    TPutt putt{NumberText(speed, "speed"), NumberText(offset, "offset"), {}, {}};
+    TPutt putt{NumberText(speed, "speed"), NumberText(offset, "offset"), NumberText(aim, "aim"), {}, {}};
+    TextValue(putt.AimText);
     TextValue(putt.OffsetText);
     TextValue(putt.SpeedText);
     const TParamsFile file = ParamsOf(params);
@@ -209,7 +210,9 @@ TPutt Run(const py::object& speed, const py::object& offset, const py::object& t
         const auto observe = [&](std::int64_t step) {
             if (step % every == 0) rows.push_back({step, Ball, step == 0 ? 0u : LastStepContacts});
         };
-        putt.Result = RunPutt({putt.SpeedText, putt.OffsetText, StepsForTime(limit, user_params.Dt)}, observe, every);
+        TPuttSetup setup{putt.SpeedText, putt.OffsetText, StepsForTime(limit, user_params.Dt)};
+        setup.AimText = putt.AimText;
+        putt.Result = RunPutt(setup, observe, every);
         if (rows.empty() || rows.back().Step != putt.Result.Steps)
             rows.push_back({putt.Result.Steps, Ball, putt.Result.Steps ? LastStepContacts : 0u});
     }
@@ -220,7 +223,8 @@ TPutt Run(const py::object& speed, const py::object& offset, const py::object& t
 // ---- capture maps ----------------------------------------------------------
 
 struct TMap {
-    std::vector<std::string> SpeedTexts, OffsetTexts;
+    std::vector<std::string> SpeedTexts, OffsetTexts;  // the second axis: offsets, or aims if OverAim
+    bool OverAim = false;
     double TimeLimit = kDefaultTimeLimit;
     bool ToRest = false;
     std::vector<TPuttResult> Results;  // speed-major
@@ -230,14 +234,22 @@ struct TMap {
 // and takes the GIL about five times a second to let Python see a signal
 // (Ctrl-C) and to call the progress callback. Either's exception stops the
 // map: no further putt starts, and it is raised once the running ones are done.
-TMap CaptureMap(const py::iterable& speeds, const py::iterable& offsets, const py::object& time_limit,
-                long long threads, bool to_rest, const py::object& params, const py::object& progress) {
+TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, const py::object& time_limit,
+                long long threads, bool to_rest, const py::object& params, const py::object& progress,
+                const py::object& aims) {
     TMap map;
-    for (const auto& [axis, name] : {std::pair{&speeds, "speeds"}, std::pair{&offsets, "offsets"}})
+    // A map over speed x offset, or, as `putt map --aim-*`, over speed x aim.
+    if (offsets_or_none.is_none() == aims.is_none())
+        throw py::value_error("give offsets or aims, one of them");
+    map.OverAim = !aims.is_none();
+    const py::object& second = map.OverAim ? aims : offsets_or_none;
+    const char* second_name = map.OverAim ? "aims" : "offsets";
+    for (const auto& [axis, name] : {std::pair{&static_cast<const py::object&>(speeds), "speeds"},
+                                     std::pair{&second, second_name}})
         if (PyUnicode_Check(axis->ptr()) || PyBytes_Check(axis->ptr()))  // a str would be its characters
             throw py::type_error(std::string(name) + " must be a sequence of numbers, not a single str");
     for (py::handle v : speeds) map.SpeedTexts.push_back(NumberText(v, "speed"));
-    for (py::handle v : offsets) map.OffsetTexts.push_back(NumberText(v, "offset"));
+    for (py::handle v : py::iterable(second)) map.OffsetTexts.push_back(NumberText(v, map.OverAim ? "aim" : "offset"));
     for (const std::string& text : map.SpeedTexts) TextValue(text);
     for (const std::string& text : map.OffsetTexts) TextValue(text);
     map.TimeLimit = TimeLimitOf(time_limit);
@@ -254,7 +266,11 @@ TMap CaptureMap(const py::iterable& speeds, const py::iterable& offsets, const p
     std::vector<TPuttSetup> setups;
     setups.reserve(map.SpeedTexts.size() * map.OffsetTexts.size());
     for (const std::string& speed : map.SpeedTexts)
-        for (const std::string& offset : map.OffsetTexts) setups.push_back({speed, offset, step_limit, !to_rest});
+        for (const std::string& second_value : map.OffsetTexts) {
+            TPuttSetup setup{speed, map.OverAim ? "0" : second_value, step_limit, !to_rest};
+            if (map.OverAim) setup.AimText = second_value;
+            setups.push_back(setup);
+        }
 
     std::atomic<bool> stop{false};
     std::optional<py::error_already_set> failure;
@@ -360,7 +376,7 @@ PYBIND11_MODULE(puttsim, m) {
         .def("__repr__", &Repr);
 
     m.def("run", &Run, py::arg("speed"), py::arg("offset"), py::arg("time_limit") = py::none(),
-          py::arg("every") = 1000, py::arg("params") = py::none(),
+          py::arg("every") = 1000, py::arg("params") = py::none(), py::arg("aim") = "0",
           "Runs one putt from the start position, as `putt run --speed SPEED --offset OFFSET "
           "--time-limit TIME_LIMIT --csv FILE --every EVERY`: speed (m/s) and offset (m) as float, int or "
           "str; time_limit in s of simulated time (None: the parameter file's, else 5); every: steps between the "
@@ -371,7 +387,13 @@ PYBIND11_MODULE(puttsim, m) {
                      "A capture map: one putt per speed x offset; every cell array has the shape "
                      "(len(speed), len(offset)).")
         .def_property_readonly("speed", [](const TMap& c) { return Values(c.SpeedTexts); }, "m/s, as simulated")
-        .def_property_readonly("offset", [](const TMap& c) { return Values(c.OffsetTexts); }, "m, as simulated")
+        .def_property_readonly(
+            "offset",
+            [](const TMap& c) { return c.OverAim ? py::object(py::none()) : py::object(Values(c.OffsetTexts)); },
+            "m, as simulated; None for a map over aims")
+        .def_property_readonly(
+            "aim", [](const TMap& c) { return c.OverAim ? py::object(Values(c.OffsetTexts)) : py::object(py::none()); },
+            "degrees, as simulated, for a map over aims; else None")
         .def_property_readonly("speed_texts", [](const TMap& c) { return c.SpeedTexts; })
         .def_property_readonly("offset_texts", [](const TMap& c) { return c.OffsetTexts; })
         .def_property_readonly("time_limit", [](const TMap& c) { return c.TimeLimit; })
@@ -411,12 +433,12 @@ PYBIND11_MODULE(puttsim, m) {
         }, "the floating-point error's message where the outcome is 'error', else ''")
         .def("__repr__", [](const TMap& c) {
             return "<puttsim.CaptureMap " + std::to_string(c.SpeedTexts.size()) + " speeds x " +
-                   std::to_string(c.OffsetTexts.size()) + " offsets>";
+                   std::to_string(c.OffsetTexts.size()) + (c.OverAim ? " aims>" : " offsets>");
         });
 
-    m.def("capture_map", &CaptureMap, py::arg("speeds"), py::arg("offsets"), py::arg("time_limit") = 5.0,
+    m.def("capture_map", &CaptureMap, py::arg("speeds"), py::arg("offsets") = py::none(), py::arg("time_limit") = 5.0,
           py::arg("threads") = 0, py::arg("to_rest") = false, py::arg("params") = py::none(),
-          py::arg("progress") = py::none(),
+          py::arg("progress") = py::none(), py::arg("aims") = py::none(),
           "One putt per speed x offset (1-D sequences of float, int or str), as `putt map` runs each cell: "
           "stopped as soon as its outcome can no longer change unless to_rest; on `threads` worker threads "
           "(0: all cores) with the GIL released. progress(done, total), if given, is called from the calling "

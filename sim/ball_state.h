@@ -78,6 +78,20 @@ struct TSimParams {
     double DragCoefFree;          // drag coefficient Cd in flight and after a rim contact
     double DragCoefSurface;       // drag coefficient Cd after a green, bottom or wall contact
     double MagnusCoef;            // coefficient of the spin-induced (Magnus) acceleration
+    // The green's slope. The model works in the green's own frame (z normal to
+    // the green, the hole's axis along z), so on a sloped green G above is the
+    // weight's normal component g cos(theta), and gravity has the in-plane
+    // components below, g sin(theta) (cos(phi), sin(phi)), pointing downhill.
+    // All three are written by UseUserParams; on a flat green G is g itself and
+    // the step does not touch VX and VY for gravity at all.
+    double GX = 0;        // m/s², in-plane gravity along x (downhill positive)
+    double GY = 0;        // m/s², in-plane gravity along y
+    bool Sloped = false;  // GX or GY is not 0: the step adds them
+    // Rolling resistance against the tangential spin and velocity as vectors
+    // instead of per axis (contact.cpp says why): set by SetInitialPosition
+    // on a sloped green or for an aimed putt (always set where Sloped is,
+    // which the step relies on); off for the window's putt.
+    bool RollAlongSpin = false;
 };
 
 // The one ball and the one parameter record (per thread, see above). Both are

@@ -70,7 +70,7 @@ template <class ext>
 
 }  // namespace
 
-template <class ext>
+template <class ext, bool AlongSpin>
 std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
     using std::fabs;
     using std::sqrt;
@@ -165,6 +165,27 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
     // Step 4: rolling resistance, torque RollingArm m g against each
     // tangential spin; the paired velocity loses r times as much, which keeps
     // rolling without sliding rolling.
+    if constexpr (AlongSpin) {
+        // The same torque against the tangential spin as a vector, and r
+        // times the decrement against the tangential velocity as a vector.
+        // Per axis (below) a small component is held like Coulomb friction:
+        // on a slope a lateral speed could never build up (no break below
+        // tan(theta) = 1.4 a0 / g), and an aimed putt would turn towards
+        // the nearer axis. Both forms agree while one tangential component
+        // is exactly 0.
+        using std::sqrt;
+        const ext Decrement = static_cast<ext>(p.RollingArm[kind]) * p.BallMass * p.G / Inertia2 * p.Dt;  // rad/s
+        if (WT1 != 0 || WT2 != 0) {
+            const ext W = sqrt(static_cast<ext>(WT1) * WT1 + static_cast<ext>(WT2) * WT2);  // rad/s
+            WT1 = WT1 - Decrement * WT1 / W;
+            WT2 = WT2 - Decrement * WT2 / W;
+            if (VT1 != 0 || VT2 != 0) {
+                const ext V = sqrt(static_cast<ext>(VT1) * VT1 + static_cast<ext>(VT2) * VT2);  // m/s
+                VT1 = VT1 - Radius * Decrement * VT1 / V;
+                VT2 = VT2 - Radius * Decrement * VT2 / V;
+            }
+        }
+    } else {
     if (WT1 != 0) {
         WT1 = WT1 - Sgn<ext>(WT1) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
         if (VT2 != 0)
@@ -174,6 +195,7 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
         WT2 = WT2 - Sgn<ext>(WT2) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
         if (VT1 != 0)
             VT1 = VT1 - Sgn<ext>(VT1) * p.BallRadius * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
+    }
     }
 
     // Step 5: back to the global axes (the transposed frame); the loop's own
@@ -208,16 +230,22 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
     return passes;
 }
 
-template std::int64_t ResolveContactIn<ext>(TBallState&, TSurfaceKind);
-template std::int64_t ResolveContactIn<TCheckedExt>(TBallState&, TSurfaceKind);
+template std::int64_t ResolveContactIn<ext, false>(TBallState&, TSurfaceKind);
+template std::int64_t ResolveContactIn<TCheckedExt, false>(TBallState&, TSurfaceKind);
+template std::int64_t ResolveContactIn<ext, true>(TBallState&, TSurfaceKind);
+template std::int64_t ResolveContactIn<TCheckedExt, true>(TBallState&, TSurfaceKind);
 
 }  // namespace detail
 
 std::int64_t ResolveContactCountingPasses(TSurfaceKind kind) {
     using namespace detail;
     std::int64_t passes = 0;
-    RunStoppingAtFirstFault([&](TBallState& b) { passes = ResolveContactIn<ext>(b, kind); },
-                            [&](TBallState& b) { passes = ResolveContactIn<TCheckedExt>(b, kind); });
+    if (Params.RollAlongSpin)
+        RunStoppingAtFirstFault([&](TBallState& b) { passes = ResolveContactIn<ext, true>(b, kind); },
+                                [&](TBallState& b) { passes = ResolveContactIn<TCheckedExt, true>(b, kind); });
+    else
+        RunStoppingAtFirstFault([&](TBallState& b) { passes = ResolveContactIn<ext, false>(b, kind); },
+                                [&](TBallState& b) { passes = ResolveContactIn<TCheckedExt, false>(b, kind); });
     return passes;
 }
 

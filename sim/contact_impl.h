@@ -9,8 +9,9 @@ namespace putt::detail {
 
 // ResolveContact on the state `b` with the intermediates in `E` (ext or
 // TCheckedExt), without a test of the floating-point flags of its own: the
-// caller tests them.
-template <class E>
+// caller tests them. `AlongSpin`: the rolling resistance acts against the
+// tangential spin as a vector (Params.RollAlongSpin), not per axis.
+template <class E, bool AlongSpin = false>
 std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind);
 
 }  // namespace putt::detail

@@ -1,14 +1,49 @@
 #include "sim/initial_position.h"
 
+#include "sim/angles.h"
 #include "sim/ball_state.h"
+#include "sim/extended.h"
 #include "sim/float_errors.h"
 #include "sim/number_text.h"
 #include "sim/user_params.h"
 
 namespace putt {
+namespace {
+
+// The start of a putt aimed `aim` degrees off the hole (see the header): the
+// ball d short of the hole's centre on the x axis, o to the left of its
+// direction of travel, rolling along that direction.
+void SetAimedStart(double aim, std::string_view velocity_text, std::string_view y_text,
+                   char decimal_separator) {
+    using detail::ext;
+    const TSimParams& p = Params;
+    TBallState& b = Ball;
+    const double o = TextToFloat(y_text, decimal_separator);         // m
+    const double v = TextToFloat(velocity_text, decimal_separator);  // m/s
+    const double d = UserParams.StartDistance;                       // m
+    double c = 1, s = 0;
+    CosSinDegrees(aim, c, s);
+    b.X = StoreDouble(-static_cast<ext>(d) - static_cast<ext>(o) * s);
+    b.Y = StoreDouble(static_cast<ext>(o) * c);
+    b.Z = p.BallRadius;  // resting on the green
+    b.VX = static_cast<ext>(v) * c;
+    b.VY = static_cast<ext>(v) * s;
+    b.VZ = 0;
+    // Rolling without slipping along (c, s): the contact point is at rest,
+    // VX - r WY = 0 and VY + r WX = 0.
+    b.WX = StoreDouble(-static_cast<ext>(b.VY) / p.BallRadius);
+    b.WY = StoreDouble(static_cast<ext>(b.VX) / p.BallRadius);
+    b.WZ = 0;
+    b.PhiY = 0;
+    b.PhiZ = 0;
+    b.PhiX = 0;
+    b.Time = 0;
+}
+
+}  // namespace
 
 void SetInitialPosition(std::string_view velocity_text, std::string_view y_text,
-                        char decimal_separator) {
+                        char decimal_separator, std::string_view aim_text) {
     TSimParams& p = Params;
     TBallState& b = Ball;
     const TUserParams& u = UserParams;
@@ -20,6 +55,12 @@ void SetInitialPosition(std::string_view velocity_text, std::string_view y_text,
     p.DragCoefSurface = u.DragCoefSurface;
     p.MagnusCoef = u.MagnusCoef;
     p.Friction = u.Friction;
+    const double aim = TextToFloat(aim_text, decimal_separator);  // degrees
+    p.RollAlongSpin = p.Sloped || aim != 0;
+    if (aim != 0) {
+        SetAimedStart(aim, velocity_text, y_text, decimal_separator);
+        return;
+    }
     b.X = -u.StartDistance;
     b.Y = TextToFloat(y_text, decimal_separator);
     b.Z = p.BallRadius;  // resting on the green

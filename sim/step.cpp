@@ -8,6 +8,10 @@
 // R2, Slope, SX, SY, SZ); squares, roots and differences inside the contact
 // tests are not stored and stay extended.
 //
+// On a sloped green the model works in the green's own frame: z is the
+// green's normal, Params.G the normal component of gravity, and the step adds
+// the in-plane components Params.GX, Params.GY to VX and VY (ball_state.h).
+//
 // A floating-point fault stops the step at the faulting operation: the step
 // runs at full speed over `ext` and tests the status flags once at its end
 // (or, through SimulationSteps, once at the end of a batch of steps); only
@@ -60,7 +64,7 @@ ext AirDrag(double v, double Cd, const TSimParams& p) {
 // Each velocity component braked by the square of its own value, in the
 // order VX, VY, VZ; a component that is 0 stays 0.
 template <class ext>
-void ApplyDrag(TBallState& b, double Cd, const TSimParams& p) {
+[[gnu::always_inline]] inline void ApplyDrag(TBallState& b, double Cd, const TSimParams& p) {
     if (b.VX != 0) b.VX = b.VX - AirDrag<ext>(b.VX, Cd, p);
     if (b.VY != 0) b.VY = b.VY - AirDrag<ext>(b.VY, Cd, p);
     if (b.VZ != 0) b.VZ = b.VZ - AirDrag<ext>(b.VZ, Cd, p);
@@ -73,11 +77,11 @@ ext MagnusTerm(double S, double W, const TSimParams& p) {
     return Sgn<ext>(S) * p.MagnusCoef * Pi * p.BallRadius * p.BallRadius / p.BallMass * S * S * W * p.Dt;
 }
 
-template <class ext>
+template <class ext, bool AlongSpin>
 void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
     TakeBack<ext>(b, p.Dt);
     p.Mu = p.Friction[kind];
-    ResolveContactIn<ext>(b, kind);
+    ResolveContactIn<ext, AlongSpin>(b, kind);
     ApplyDrag<ext>(b, Cd, p);
     Advance<ext>(b, p.Dt);
     LastStepContacts |= 1u << kind;
@@ -87,8 +91,10 @@ void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
 // of a ball lying on the green, the Magnus terms. Rows 1, 2 and 4 carry the
 // signs of W x V, rows 3, 5 and 6 the opposite ones; the terms use the
 // velocities saved before the drag.
+// Inlined by force: with a step instance per slope mode GCC would no longer
+// inline it on its own, which cost the flat step 4 % of its instructions.
 template <class ext>
-void FreeFlight(TBallState& b, const TSimParams& p) {
+[[gnu::always_inline]] inline void FreeFlight(TBallState& b, const TSimParams& p) {
     using std::fabs;
     TakeBack<ext>(b, p.Dt);
     const double SX = b.VX, SY = b.VY, SZ = b.VZ;
@@ -126,7 +132,13 @@ template <class ext>
 
 // Not inlined into SimulationStep: measured, the step's own code is then
 // compiled as well as without the replay around it.
-template <class ext>
+//
+// `Sloped`: the green is tilted, and gravity has the in-plane components
+// Params.GX, Params.GY beside the normal one Params.G (the green's own frame,
+// ball_state.h). `AlongSpin`: the contacts take the rolling resistance as a
+// vector (Params.RollAlongSpin). Template parameters, so that the window's
+// step is the very code it was, with no test inside.
+template <class ext, bool Sloped, bool AlongSpin>
 [[gnu::noinline]] void SimulationStepIn(TBallState& b) {
     using std::sqrt;
     TSimParams& p = Params;
@@ -134,6 +146,12 @@ template <class ext>
 
     b.Time = b.Time + static_cast<ext>(p.Dt);
     b.VZ = b.VZ - static_cast<ext>(p.G) * p.Dt;
+    if constexpr (Sloped) {
+        // Gravity along the green, downhill; like VZ it is taken before the
+        // move (semi-implicit Euler), and the contacts see it.
+        b.VX = b.VX + static_cast<ext>(p.GX) * p.Dt;
+        b.VY = b.VY + static_cast<ext>(p.GY) * p.Dt;
+    }
     Advance<ext>(b, p.Dt);
     // The angles take the spin the ball had at entry; what a contact of this
     // step does to the spin reaches them in the next step.
@@ -147,18 +165,18 @@ template <class ext>
 
     // Over the green (on or outside the hole's circle), less than r above it.
     if (R2 >= HoleR * HoleR && b.Z < p.BallRadius)
-        ApplyContact<ext>(skGreen, p.DragCoefSurface, b, p);
+        ApplyContact<ext, AlongSpin>(skGreen, p.DragCoefSurface, b, p);
     // Less than r above the cup bottom, wherever the ball is.
     if (b.Z < BallR - p.HoleDepth)
-        ApplyContact<ext>(skBottom, p.DragCoefSurface, b, p);
+        ApplyContact<ext, AlongSpin>(skBottom, p.DragCoefSurface, b, p);
     // At or below green level, less than r from the cup wall or beyond it.
     if (b.Z <= 0 && R2 > (HoleR - BallR) * (HoleR - BallR))
-        ApplyContact<ext>(skWall, p.DragCoefSurface, b, p);
+        ApplyContact<ext, AlongSpin>(skWall, p.DragCoefSurface, b, p);
     // Above green level, inside the hole's circle, less than r from the rim
     // edge in the ball's own azimuth.
     const ext RimGap = HoleR - sqrt(static_cast<ext>(R2));
     if (RimGap * RimGap + static_cast<ext>(b.Z) * b.Z < BallR * BallR && b.Z > 0 && R2 < HoleR * HoleR)
-        ApplyContact<ext>(skRim, p.DragCoefFree, b, p);
+        ApplyContact<ext, AlongSpin>(skRim, p.DragCoefFree, b, p);
 
     if (LastStepContacts == 0) FreeFlight<ext>(b, p);
 
@@ -167,9 +185,25 @@ template <class ext>
 
 }  // namespace
 
-void SimulationStepChecked() { SimulationStepIn<TCheckedExt>(Ball); }
+void SimulationStepChecked() {
+    if (Params.Sloped)
+        SimulationStepIn<TCheckedExt, true, true>(Ball);
+    else if (Params.RollAlongSpin)
+        SimulationStepIn<TCheckedExt, false, true>(Ball);
+    else
+        SimulationStepIn<TCheckedExt, false, false>(Ball);
+}
 
-void SimulationStepFast() { SimulationStepIn<ext>(Ball); }
+void SimulationStepFast() {
+    if (Params.RollAlongSpin) [[unlikely]] {
+        if (Params.Sloped)
+            SimulationStepIn<ext, true, true>(Ball);
+        else
+            SimulationStepIn<ext, false, true>(Ball);
+    } else {
+        SimulationStepIn<ext, false, false>(Ball);
+    }
+}
 
 }  // namespace detail
 
@@ -183,9 +217,18 @@ void SimulationStep() {
     using namespace detail;
 #ifdef PUTT_PLAIN_STEP
     // The benchmarks' plain copy (bench/): the formulas alone, no fault handling.
-    SimulationStepIn<ext>(Ball);
+    SimulationStepFast();
 #else
-    RunStoppingAtFirstFault(SimulationStepIn<ext>, SimulationStepIn<TCheckedExt>);
+    // One test for the window's putt: a sloped green always rolls along the
+    // spin (UseUserParams, SetInitialPosition).
+    if (Params.RollAlongSpin) [[unlikely]] {
+        if (Params.Sloped)
+            RunStoppingAtFirstFault(SimulationStepIn<ext, true, true>, SimulationStepIn<TCheckedExt, true, true>);
+        else
+            RunStoppingAtFirstFault(SimulationStepIn<ext, false, true>, SimulationStepIn<TCheckedExt, false, true>);
+    } else {
+        RunStoppingAtFirstFault(SimulationStepIn<ext, false, false>, SimulationStepIn<TCheckedExt, false, false>);
+    }
 #endif
 }
 

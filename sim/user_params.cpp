@@ -1,13 +1,39 @@
 #include "sim/user_params.h"
 
+#include <cmath>
+
+#include "sim/angles.h"
+#include "sim/extended.h"
+
 namespace putt {
 
 PUTT_STATE_STORAGE constinit TUserParams UserParams{};
 
 void UseUserParams(const TUserParams& set) {
+    using detail::ext;
     UserParams = set;
     TSimParams& p = Params;
     p.G = set.G;
+    p.GX = 0;
+    p.GY = 0;
+    p.Sloped = false;
+    if (set.Slope != 0) {
+        // A grade s (rise over run) is a slope angle theta with tan(theta) = s:
+        // cos(theta) = 1 / sqrt(1 + s²), sin(theta) = s / sqrt(1 + s²), in
+        // extended and rounded where stored. The direction phi is the way the
+        // green falls, so gravity's in-plane part points along +phi.
+        using std::sqrt;
+        const ext s = static_cast<ext>(set.Slope) / 100;
+        const ext root = sqrt(s * s + 1);
+        double cos_phi = 1, sin_phi = 0;
+        CosSinDegrees(set.SlopeDirection, cos_phi, sin_phi);
+        p.G = static_cast<ext>(set.G) / root;
+        const double downhill = static_cast<ext>(set.G) * s / root;  // m/s², g sin(theta)
+        p.GX = static_cast<ext>(downhill) * cos_phi;
+        p.GY = static_cast<ext>(downhill) * sin_phi;
+        p.Sloped = p.GX != 0 || p.GY != 0;
+    }
+    p.RollAlongSpin = p.Sloped;  // until the next reset, which adds an aimed putt
     p.Dt = set.Dt;
     p.HoleRadius = set.HoleRadius;
     p.HoleDepth = set.HoleDepth;

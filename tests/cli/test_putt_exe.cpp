@@ -671,3 +671,54 @@ TEST(PuttParams, MissingFile) {
 
 }  // namespace
 }  // namespace putt::cli
+
+namespace putt::cli {
+namespace {
+
+// A map over speed x aim on a sloped green: shards merge into it, its header
+// and column say aim, and putt aim's answer is a holed cell of its own map.
+TEST(PuttSlope, AimMapAndTheLineThatHolesIt) {
+    TTempDir dir;
+    {
+        std::ofstream toml(dir / "green.toml");
+        toml << "[green]\nstimp = 10.0\nslope = 2.0\nslope_direction = 90.0\n[putt]\nstart_distance = 0.3\n";
+    }
+    const std::string grid =
+        "--params green.toml --speed-min 0.5 --speed-max 0.9 --speed-step 0.2 --aim-min -8 --aim-max 0 "
+        "--aim-step 4 --time-limit 4";
+    ASSERT_EQ(Putt(dir, "map " + grid + " -o whole.csv").Status, 0);
+    const std::vector<std::string> whole = Lines(Contents(dir / "whole.csv"));
+    ASSERT_GE(whole.size(), 3u);
+    EXPECT_NE(whole[0].find(" --aim-min -8 --aim-max 0 --aim-step 4 "), std::string::npos) << whole[0];
+    EXPECT_EQ(whole[2].rfind("cell,speed,aim,outcome,", 0), 0u) << whole[2];
+    for (const char* k : {"1", "2"}) ASSERT_EQ(Putt(dir, "map " + grid + " --shard " + k + "/2 -o s" + k + ".csv").Status, 0);
+    const TProgramRun merged = Putt(dir, "merge s2.csv s1.csv");
+    EXPECT_EQ(merged.Status, 0) << merged.Err;
+    EXPECT_EQ(merged.Out, Contents(dir / "whole.csv"));
+
+    const TProgramRun both = Putt(dir, "map --aim-min 1 --offset-min 0");
+    EXPECT_EQ(both.Status, 2);
+    EXPECT_NE(both.Err.find("not both"), std::string::npos) << both.Err;
+
+    const TProgramRun aim = Putt(dir, "aim --params green.toml --distance 0.3 --speed-min 0.5 --speed-max 0.9 "
+                                      "--speed-step 0.2 --aim-min -8 --aim-max 0 --aim-step 4 --time-limit 4 "
+                                      "-o aim.csv");
+    ASSERT_EQ(aim.Status, 0) << aim.Err;
+    // The very map putt map computes.
+    EXPECT_EQ(Contents(dir / "aim.csv"), Contents(dir / "whole.csv"));
+    const auto value_after = [&](const std::string& key) {
+        const std::size_t at = aim.Out.find("\n" + key + ": ");
+        EXPECT_NE(at, std::string::npos) << aim.Out;
+        const std::size_t from = at + key.size() + 3;
+        return aim.Out.substr(from, aim.Out.find(' ', from) - from);
+    };
+    const std::string speed = value_after("speed"), angle = value_after("aim");
+    int found = 0;
+    for (const std::string& row : whole)
+        if (row.find("," + speed + "," + angle + ",holed,") != std::string::npos) ++found;
+    EXPECT_EQ(found, 1) << aim.Out;
+    EXPECT_NE(aim.Out.find("without the hole: at rest"), std::string::npos) << aim.Out;
+}
+
+}  // namespace
+}  // namespace putt::cli

@@ -93,3 +93,18 @@ def test_progress_is_called_on_the_calling_thread_and_its_exception_stops_the_ma
     # after a fifth of one.
     with pytest.raises(Stop):
         puttsim.capture_map(np.linspace(0.5, 2.5, 60), [0.0], time_limit=2, threads=1, to_rest=True, progress=stop)
+
+
+def test_map_over_aims_is_putt_maps_over_aims(tmp_path):
+    # Speed x aim on a 2 % slope, as `putt map --aim-*` computes it.
+    green = tmp_path / "slope.toml"
+    green.write_text("[green]\nslope = 2.0\nslope_direction = 90.0\n")
+    _, header, rows = putt_csv("map", "--speed-min", "0.8", "--speed-max", "1.4", "--speed-step", "0.6",
+                               "--aim-min", "-4", "--aim-max", "4", "--aim-step", "4", "--time-limit", "2",
+                               "--params", str(green), "-o", "{csv}")
+    assert header[2] == "aim"
+    m = puttsim.capture_map([0.8, 1.4], aims=[-4.0, 0.0, 4.0], time_limit=2, params=green)
+    assert_map_is_csv(m, rows, (2, 3))
+    assert m.offset is None and list(m.aim) == [-4.0, 0.0, 4.0]
+    with pytest.raises(ValueError):
+        puttsim.capture_map([1.0], [0.0], aims=[0.0])

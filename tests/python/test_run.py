@@ -140,3 +140,14 @@ def test_params_refused_with_putts_message(tmp_path):
     assert str(refused.value) == done.stderr.removeprefix("putt: error: ").rstrip("\n")
     with pytest.raises(ValueError, match="mass"):
         puttsim.capture_map([1.0], [0.0], params={"ball": {"mass": -1}})
+
+
+def test_aim_is_putts_aim(tmp_path):
+    # A putt struck 3 degrees off the line on a sloped green: the course of
+    # `putt run --aim 3 --params`, bit for bit.
+    green = tmp_path / "slope.toml"
+    green.write_text("[green]\nslope = 2.0\nslope_direction = 90.0\n")
+    _, header, rows = putt_csv("run", "--speed", "1.2", "--offset", "0.01", "--aim", "3", "--time-limit", "1",
+                               "--params", str(green), "--csv", "{csv}")
+    p = puttsim.run(1.2, 0.01, time_limit=1, params=green, aim=3.0)
+    assert_course_is_csv(p.course, header, rows)

@@ -1,0 +1,39 @@
+#include "pictures/fall_line.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+#include "sim/angles.h"
+
+namespace putt {
+
+void DrawFallLine(TCanvas& top, double direction) {
+    const TRect r = top.ClientRect();
+    const double mx = r.Right - kFallArrowInset, my = r.Bottom - kFallArrowInset;  // px, the arrow's middle
+    double c = 1, s = 0;
+    CosSinDegrees(direction, c, s);
+    // Pixel rows grow downwards, y upwards.
+    const double ux = c, uy = -s;
+    const double half = kFallArrowLength / 2.0;
+    const auto px = [](double v) { return static_cast<int>(std::lround(v)); };
+    const int head_x = px(mx + half * ux), head_y = px(my + half * uy);
+    top.Pen.Color = kFallArrowColour;
+    // The shaft two pixels wide, so that it shows on the green.
+    for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{uy != 0 ? 1 : 0, uy != 0 ? 0 : 1}}) {
+        top.MoveTo(px(mx - half * ux) + dx, px(my - half * uy) + dy);
+        top.LineTo(head_x + dx, head_y + dy);
+    }
+    // The head: two strokes 30 degrees off the shaft, back from the tip.
+    constexpr double kHead = 12;             // px
+    const double hc = std::cos(0.5236), hs = std::sin(0.5236);  // 30 degrees
+    for (double side : {1.0, -1.0}) {
+        const double bx = -(ux * hc - side * uy * hs), by = -(uy * hc + side * ux * hs);
+        top.MoveTo(head_x, head_y);
+        top.LineTo(px(head_x + kHead * bx), px(head_y + kHead * by));
+        top.MoveTo(head_x + (uy != 0 ? 1 : 0), head_y + (uy != 0 ? 0 : 1));
+        top.LineTo(px(head_x + kHead * bx) + (uy != 0 ? 1 : 0), px(head_y + kHead * by) + (uy != 0 ? 0 : 1));
+    }
+}
+
+}  // namespace putt
