@@ -168,7 +168,7 @@ std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsig
     for (std::size_t cell = 0; cell < grid.CellCount(); ++cell)
         if (shard.Contains(cell)) {
             rows.push_back(TMapRow{cell, {}});
-            setups.push_back(CellSetup(grid, cell, step_limit));
+            setups.push_back(grid.Setup(cell));
         }
     std::vector<TPuttResult> results = RunPutts(setups, grid.Params, threads, {progress, {}, nullptr});
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].Result = std::move(results[i]);
