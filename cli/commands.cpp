@@ -5,6 +5,7 @@
 
 #include "putts/course_csv.h"
 #include "pictures/map_chart.h"
+#include "maps/refine.h"
 #include "putts/number_format.h"
 #include "outputs/output_file.h"
 #include "pictures/png_writer.h"
@@ -120,15 +121,17 @@ TMapGrid MapGridOf(const TMapArgs& a) {
     grid.Offset = {TextToFloat(a.OffsetMin, '.'), TextToFloat(a.OffsetMax, '.'), TextToFloat(a.OffsetStep, '.')};
     grid.TimeLimit = TimeLimitOf(a.TimeLimit);
     grid.ToRest = a.ToRest;
+    grid.Refine = a.Refine;
     ValidateMapGrid(grid);
+    ValidateRefine(grid);
     return grid;
 }
 
 int MapCommand(const TMapArgs& a, std::ostream& out) {
     const TMapGrid grid = MapGridOf(a);
     const TShard shard = ParseShard(a.Shard);
-    if (static_cast<std::size_t>(shard.Count) > grid.CellCount())
-        throw TUsageError("--" + ShardCountError(shard, grid));
+    if (static_cast<std::size_t>(shard.Count) > ShardUnits(grid))
+        throw TUsageError("--" + ShardUnitsError(shard, grid));
     if (!shard.Whole() && !a.PngPath.empty())
         throw TUsageError("--png needs the whole map: draw the chart when merging the shards");
     if (a.Threads < 1) throw TUsageError("--threads must be at least 1");
@@ -138,7 +141,10 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
     TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
 
-    const std::vector<TMapRow> rows = ComputeMap(grid, shard, a.Threads, a.Progress);
+    TRefineProgress level_progress;
+    if (a.Progress) level_progress = [&](int, std::size_t done, std::size_t total) { a.Progress(done, total); };
+    const std::vector<TMapRow> rows = grid.Refine ? ComputeRefinedMap(grid, shard, a.Threads, level_progress)
+                                                  : ComputeMap(grid, shard, a.Threads, a.Progress);
     WriteMapOutputs(MakeMapFile(grid, shard, rows), outputs, csv, png, out);
     return 0;
 }

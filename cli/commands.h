@@ -38,11 +38,12 @@ struct TMapArgs {
     std::string OffsetMin = "-0.06", OffsetMax = "0.06", OffsetStep = "0.01";  // m
     std::string TimeLimit = "5";  // s, simulated, per putt
     bool ToRest = false;          // every putt to rest or the limit, not only until decided
+    int Refine = 0;               // L: the grid 2^L times finer, computed where the outcome changes
     unsigned Threads = 1;
     std::string Shard = "1/1";    // K/N
     std::string CsvPath;          // standard output if empty
     std::string PngPath;          // the chart; none if empty
-    TProgress Progress;           // none if empty
+    TProgress Progress;           // none if empty; a refined map calls it once per level
 };
 
 struct TMergeArgs {

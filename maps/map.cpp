@@ -135,16 +135,19 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
     return results;
 }
 
+TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell) {
+    return {grid.Speed.ValueText(grid.SpeedIndex(cell)), grid.Offset.ValueText(grid.OffsetIndex(cell)),
+            StepsForTime(grid.TimeLimit, grid.Params.Dt), !grid.ToRest};
+}
+
 std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
                                 const TProgress& progress) {
     std::vector<TMapRow> rows;
     std::vector<TPuttSetup> setups;
-    const std::int64_t step_limit = StepsForTime(grid.TimeLimit, grid.Params.Dt);
     for (std::size_t cell = 0; cell < grid.CellCount(); ++cell)
         if (shard.Contains(cell)) {
             rows.push_back(TMapRow{cell, {}});
-            setups.push_back({grid.Speed.ValueText(grid.SpeedIndex(cell)),
-                              grid.Offset.ValueText(grid.OffsetIndex(cell)), step_limit, !grid.ToRest});
+            setups.push_back(CellSetup(grid, cell));
         }
     std::vector<TPuttResult> results = RunPutts(setups, grid.Params, threads, {progress});
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].Result = std::move(results[i]);

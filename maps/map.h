@@ -48,6 +48,9 @@ struct TMapGrid {
     // outcome.
     bool ToRest = false;
     TUserParams Params;  // the ball, the hole, the green: the defaults unless a file set them
+    // L: the map of this grid made 2^L times finer along both axes, computed
+    // only where the outcome changes (maps/refine.h); 0 for the plain map.
+    int Refine = 0;
     std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
     std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
     std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
@@ -105,6 +108,9 @@ struct TBatchHooks {
 // fails alone, as TOutcome::Error with the message.
 std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const TUserParams& params,
                                   unsigned threads, const TBatchHooks& hooks = {});
+
+// The putt of one cell: its values as ValueText, the grid's time limit and mode.
+TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell);
 
 // Runs the cells of `shard` with RunPutts and the grid's parameters; returns
 // them in cell order.

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "maps/refine.h"
 #include "putts/number_format.h"
 #include "sim/float_errors.h"
 #include "sim/number_text.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr char kGridPrefix[] = "# putt map";
 constexpr char kToRestFlag[] = "--to-rest";
+constexpr char kRefineOption[] = "--refine";
+constexpr char kLevelColumn[] = ",level";  // after the others, on refined maps only
 constexpr char kShardPrefix[] = "# shard ";
 constexpr char kColumns[] =
     "cell,speed,offset,outcome,ended,time,x,y,z,green_steps,bottom_steps,wall_steps,rim_steps,message";
@@ -65,10 +68,13 @@ std::string TMapGrid::GridLine() const {
            FormatExact(Speed.Max) + " --speed-step " + FormatExact(Speed.Step) + " --offset-min " +
            FormatExact(Offset.Min) + " --offset-max " + FormatExact(Offset.Max) + " --offset-step " +
            FormatExact(Offset.Step) + " --time-limit " + FormatExact(TimeLimit) +
-           (ToRest ? std::string(" ") + kToRestFlag : std::string());
+           (ToRest ? std::string(" ") + kToRestFlag : std::string()) +
+           (Refine ? std::string(" ") + kRefineOption + " " + std::to_string(Refine) : std::string());
 }
 
-std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
+namespace {
+
+std::string FormatRow(const TMapGrid& grid, const TMapRow& row) {
     const TPuttResult& r = row.Result;
     std::string line = std::to_string(row.Cell);
     line += ',' + grid.Speed.ValueText(grid.SpeedIndex(row.Cell));
@@ -81,6 +87,13 @@ std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
     return line;
 }
 
+}  // namespace
+
+std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
+    if (grid.Refine == 0) return FormatRow(grid, row);
+    return FormatRow(CellGrid(grid), row) + ',' + std::to_string(CellLevel(grid, row.Cell));
+}
+
 TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows) {
     TMapFile file{grid, shard, {}};
     for (const TMapRow& row : rows) file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(grid, row)});
@@ -88,6 +101,7 @@ TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vecto
 }
 
 std::vector<std::optional<TOutcome>> TMapFile::Outcomes() const {
+    if (Grid.Refine) return RefinedOutcomes(Grid, Lines);
     std::vector<std::optional<TOutcome>> outcomes(Grid.CellCount());
     for (const TMapLine& line : Lines) outcomes[line.Cell] = line.Outcome;
     return outcomes;
@@ -96,7 +110,7 @@ std::vector<std::optional<TOutcome>> TMapFile::Outcomes() const {
 void WriteMapCsv(std::ostream& out, const TMapFile& file) {
     out << file.Grid.GridLine() << '\n';
     if (!file.Shard.Whole()) out << kShardPrefix << file.Shard.Text() << '\n';
-    out << kColumns << '\n';
+    out << kColumns << (file.Grid.Refine ? kLevelColumn : "") << '\n';
     for (const TMapLine& line : file.Lines) out << line.Text << '\n';
 }
 
@@ -123,13 +137,25 @@ TMapGrid ParseGridLine(const std::string& line, const std::string& where) {
         }
     }
     std::string flag;
-    if (words >> flag) {
-        if (flag != kToRestFlag) throw fail("unexpected '" + flag + "' after --time-limit");
+    const char* after = names[6];
+    if (words >> flag && flag == kToRestFlag) {
         grid.ToRest = true;
-        if (words >> flag) throw fail("unexpected '" + flag + "' after " + kToRestFlag);
+        after = kToRestFlag;
+        flag.clear();
+        words >> flag;
     }
+    if (flag == kRefineOption) {
+        std::string value;
+        if (!(words >> value) || !ParseDecimal(value, grid.Refine))
+            throw fail(std::string(kRefineOption) + " needs a whole number");
+        after = kRefineOption;
+        flag.clear();
+        words >> flag;
+    }
+    if (!flag.empty()) throw fail("unexpected '" + flag + "' after " + after);
     try {
         ValidateMapGrid(grid);
+        ValidateRefine(grid);
     } catch (const TUsageError& e) {
         throw fail(e.what());
     }
@@ -192,6 +218,9 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
     if (!next()) throw TMapError(name + ": empty file");
     TMapFile file;
     file.Grid = ParseGridLine(line, where());
+    // A refined map's rows are cells of its fine grid, with their level.
+    const bool refined = file.Grid.Refine > 0;
+    const TMapGrid cells = CellGrid(file.Grid);
     if (!next()) throw TMapError(where() + ": no column names");
     if (line.rfind(kShardPrefix, 0) == 0) {
         try {
@@ -199,23 +228,32 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         } catch (const TUsageError& e) {
             throw TMapError(where() + ": " + e.what());
         }
-        if (static_cast<std::size_t>(file.Shard.Count) > file.Grid.CellCount())
-            throw TMapError(where() + ": " + ShardCountError(file.Shard, file.Grid));
+        if (static_cast<std::size_t>(file.Shard.Count) > ShardUnits(file.Grid))
+            throw TMapError(where() + ": " + ShardUnitsError(file.Shard, file.Grid));
         if (!next()) throw TMapError(where() + ": no column names");
     }
-    if (line != kColumns) throw TMapError(where() + ": unexpected column names");
-    std::vector<bool> seen(file.Grid.CellCount());
+    if (line != std::string(kColumns) + (refined ? kLevelColumn : ""))
+        throw TMapError(where() + ": unexpected column names");
+    const std::size_t column_count = kColumnCount + (refined ? 1 : 0);
+    std::vector<bool> seen(cells.CellCount());
     while (next()) {
         const std::vector<std::string> fields = SplitCsv(line);
         TMapLine row;
         row.Text = line;
-        if (fields.size() != kColumnCount) throw TMapError(where() + ": expected " + std::to_string(kColumnCount) + " fields");
+        if (fields.size() != column_count) throw TMapError(where() + ": expected " + std::to_string(column_count) + " fields");
         if (!ParseDecimal(fields[0], row.Cell) || row.Cell >= seen.size())
             throw TMapError(where() + ": cell '" + fields[0] + "' is not a cell of the grid");
-        if (fields[1] != file.Grid.Speed.ValueText(file.Grid.SpeedIndex(row.Cell)) ||
-            fields[2] != file.Grid.Offset.ValueText(file.Grid.OffsetIndex(row.Cell)))
+        if (fields[1] != cells.Speed.ValueText(cells.SpeedIndex(row.Cell)) ||
+            fields[2] != cells.Offset.ValueText(cells.OffsetIndex(row.Cell)))
             throw TMapError(where() + ": speed and offset do not match cell " + fields[0] + " of the grid");
-        if (!file.Shard.Contains(row.Cell))
+        if (refined) {
+            int level = -1;
+            const int expected = CellLevel(file.Grid, row.Cell);
+            if (!ParseDecimal(fields[14], level) || level != expected)
+                throw TMapError(where() + ": level '" + fields[14] + "' is not cell " + fields[0] + "'s level " +
+                                std::to_string(expected));
+        }
+        if (refined ? !RefinedShardContains(file.Grid, file.Shard, row.Cell) : !file.Shard.Contains(row.Cell))
             throw TMapError(where() + ": cell " + fields[0] + " does not belong to shard " + file.Shard.Text());
         if (seen[row.Cell]) throw TMapError(where() + ": cell " + fields[0] + " appears twice");
         seen[row.Cell] = true;
@@ -227,8 +265,36 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
     }
     std::sort(file.Lines.begin(), file.Lines.end(),
               [](const TMapLine& a, const TMapLine& b) { return a.Cell < b.Cell; });
+    if (refined) CheckRefinedLines(file.Grid, file.Shard, file.Lines, name);
     return file;
 }
+
+namespace {
+
+// The shards of a refined map, checked to fit together: their rows joined,
+// each point on a side between two shards' squares kept once.
+TMapFile MergeRefined(const std::vector<TMapFile>& shards, const std::vector<std::string>& names) {
+    std::vector<std::pair<const TMapLine*, std::size_t>> lines;  // a row and the file it is from
+    for (std::size_t i = 0; i < shards.size(); ++i)
+        for (const TMapLine& line : shards[i].Lines) lines.emplace_back(&line, i);
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first->Cell < b.first->Cell; });
+    TMapFile whole{shards.front().Grid, TShard{}, {}};
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const auto& [line, file] = lines[n];
+        if (n > 0 && lines[n - 1].first->Cell == line->Cell) {
+            // The same putt, computed by both: anything but the same bytes is damage.
+            if (lines[n - 1].first->Text != line->Text)
+                throw TMapError("cell " + std::to_string(line->Cell) + " differs between '" +
+                                names[lines[n - 1].second] + "' and '" + names[file] + "'");
+            continue;
+        }
+        whole.Lines.push_back(*line);
+    }
+    CheckRefinedLines(whole.Grid, TShard{}, whole.Lines, "the merged map");
+    return whole;
+}
+
+}  // namespace
 
 TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std::string>& names) {
     if (shards.empty()) throw TMapError("no map files to merge");
@@ -258,6 +324,7 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
             throw TMapError("shard " + std::to_string(k) + "/" + std::to_string(count) + " is missing");
 
     TMapFile whole{first.Grid, TShard{}, {}};
+    if (first.Grid.Refine) return MergeRefined(shards, names);
     for (const TMapFile& s : shards) whole.Lines.insert(whole.Lines.end(), s.Lines.begin(), s.Lines.end());
     std::sort(whole.Lines.begin(), whole.Lines.end(),
               [](const TMapLine& a, const TMapLine& b) { return a.Cell < b.Cell; });
