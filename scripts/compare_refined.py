@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares a refined capture map with the full map of its fine grid.
 
-    python3 scripts/compare_refined.py refined.csv full.csv [full-2.csv ...]
+    python3 scripts/compare_refined.py [--shards N] refined.csv full.csv [full-2.csv ...]
 
 refined.csv is written by `putt map GRID --refine L`; full.csv by `putt map`
 on the fine grid (the same minima, each step divided by 2^L), whole or as
@@ -9,7 +9,9 @@ shards (then only the cells the shards hold are compared). Checks that every
 computed row is the full map's row for that cell, byte for byte, and reports
 the share of the fine grid's cells whose filled outcome differs from the
 full map's. The filling is done here on its own, from the refinement's rule,
-as a check of the program's.
+as a check of the program's. With --shards N it also counts the putts that N
+shards compute together (each shard computes the points on the sides of its
+squares of the grid itself).
 """
 import math
 import sys
@@ -39,7 +41,7 @@ def outcome_of(line):
     return line.split(",")[3]
 
 
-def main(refined_path, full_paths):
+def main(refined_path, full_paths, shards):
     options, columns, refined = read_map(refined_path)
     levels = int(options["--refine"])
     scale = 2 ** levels
@@ -66,10 +68,12 @@ def main(refined_path, full_paths):
     # whose corners differ is split; a finer square's fill wins on a side
     # it shares with a coarser one.
     fills = []  # (level, i0, j0, d0, d1, outcome)
+    square_points = {}  # square of the grid -> the points computed in it
 
-    def refine(i0, j0, level):
+    def refine(i0, j0, level, points):
         side = scale >> level
         d0, d1 = (side if c0 > 1 else 0), (side if c1 > 1 else 0)
+        points.update((i0 + x, j0 + y) for x in (0, d0) for y in (0, d1))
         corners = {known.get((i0 + x, j0 + y)) for x in (0, d0) for y in (0, d1)}
         if None in corners:
             sys.exit(f"a corner of the square at ({i0}, {j0}), level {level}, is missing")
@@ -79,11 +83,16 @@ def main(refined_path, full_paths):
             h0, h1 = d0 // 2, d1 // 2
             for x in sorted({0, h0}):
                 for y in sorted({0, h1}):
-                    refine(i0 + x, j0 + y, level + 1)
+                    refine(i0 + x, j0 + y, level + 1, points)
 
+    squares1 = max(c1 - 1, 1)
     for a in range(max(c0 - 1, 1)):
-        for b in range(max(c1 - 1, 1)):
-            refine(a * scale, b * scale, 0)
+        for b in range(squares1):
+            square_points[a * squares1 + b] = set()
+            refine(a * scale, b * scale, 0, square_points[a * squares1 + b])
+    computed = set().union(*square_points.values())
+    if computed != set(known):
+        sys.exit(f"the rows are not the points the refinement computes: {len(computed)} against {len(known)}")
     filled = dict(known)
     for level, i0, j0, d0, d1, outcome in sorted(fills, key=lambda f: f[0]):
         for i in range(i0, i0 + d0 + 1):
@@ -98,6 +107,10 @@ def main(refined_path, full_paths):
           f"{compared} of them compared with the full map: identical")
     print(f"full map cells compared: {len(full)}; filled outcome differs on {len(differ)} "
           f"({100 * len(differ) / len(full):.3f} %), agrees on {100 * (1 - len(differ) / len(full)):.3f} %")
+    if shards:
+        total = sum(len(set().union(*(p for q, p in square_points.items() if q % shards == k)))
+                    for k in range(shards))
+        print(f"{shards} shards compute {total} putts together ({total / len(refined):.3f} times the whole map's)")
     for cell in differ[:20]:
         i, j = divmod(cell, n1)
         print(f"  cell {cell} (speed index {i}, offset index {j}): full {outcome_of(full[cell])}, "
@@ -105,6 +118,10 @@ def main(refined_path, full_paths):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    shards = 0
+    if args[:1] == ["--shards"]:
+        shards, args = int(args[1]), args[2:]
+    if len(args) < 2:
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2:])
+    main(args[0], args[1:], shards)
