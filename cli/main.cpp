@@ -149,7 +149,7 @@ int RunTool(int argc, char** argv) {
         ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
     map_cmd->add_option("--shard", map.Shard,
                         "compute only part K of N: the cells whose number (speed-major, from 0) modulo N is K-1;\n"
-                        "with --refine, the squares of the grid whose number is")
+                        "with --refine, the K-th of N runs of consecutive squares of the grid (speed-major)")
         ->type_name("K/N")
         ->capture_default_str();
     map_cmd->add_option("-o,--output", map.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");

@@ -52,6 +52,19 @@ TAxis FineAxis(const TAxis& axis, int levels) {
     return fine;
 }
 
+// Shard K of N takes the K-th of N runs of consecutive squares of the grid
+// (speed-major): bands of speeds. Interleaved squares, as a plain map's cells
+// are, would balance the shards better but put every side between two
+// shards, and each point of the grid into up to four of them; on the
+// README's map refined three times, 8 interleaved shards compute 1.20 times
+// the whole map's putts and the largest 1.98 times the mean shard; 8 runs
+// 1.05 and 1.32 times.
+bool SquareInShard(const TGeometry& g, const TShard& shard, std::size_t square) {
+    const std::size_t squares = g.Squares0 * g.Squares1;
+    // Below 10 million squares times 2^31 shards: no overflow in 64 bits.
+    return square * static_cast<std::uint64_t>(shard.Count) / squares == static_cast<std::uint64_t>(shard.Index - 1);
+}
+
 // The corner (least indices) of a square; its size follows from its level.
 struct TSquare {
     std::size_t I = 0, J = 0;
@@ -134,7 +147,7 @@ bool RefinedShardContains(const TMapGrid& grid, const TShard& shard, std::size_t
     const auto [b, nb] = squares(cell % g.Fine1, g.Extent1, g.Squares1);
     for (std::size_t x = 0; x < na; ++x)
         for (std::size_t y = 0; y < nb; ++y)
-            if (shard.Contains(a[x] * g.Squares1 + b[y])) return true;
+            if (SquareInShard(g, shard, a[x] * g.Squares1 + b[y])) return true;
     return false;
 }
 
@@ -163,7 +176,7 @@ TRefinement Refine(const TMapGrid& grid, const TShard& shard, const TEvaluate& e
     std::vector<TSquare> active;
     for (std::size_t a = 0; a < g.Squares0; ++a)
         for (std::size_t b = 0; b < g.Squares1; ++b)
-            if (shard.Contains(a * g.Squares1 + b)) active.push_back({a * g.Scale, b * g.Scale});
+            if (SquareInShard(g, shard, a * g.Squares1 + b)) active.push_back({a * g.Scale, b * g.Scale});
     const auto extent = [&](int level) {  // fine steps along each axis of a square of that level
         const std::size_t side = g.Scale >> level;
         return std::pair{g.Extent0 ? side : 0, g.Extent1 ? side : 0};

@@ -13,10 +13,10 @@
 // it (CellGrid), so a computed point is bit for bit what `putt map` on the
 // fine grid gives. Which squares split depends only on the outcomes of
 // points inside each square of the grid, so each square's refinement can be
-// computed on its own: a shard is a set of the grid's squares (interleaved,
-// square % N == K - 1) and computes every point of them, the points on a
-// side shared with another shard's square included; the merge keeps one of
-// each (they are the same bytes) and checks the whole.
+// computed on its own: a shard is a run of consecutive squares of the grid
+// (the K-th of N runs in speed-major order) and computes every point of
+// them, the points on a side shared with another shard's square included;
+// the merge keeps one of each (they are the same bytes) and checks the whole.
 //
 // The two axes are handled alike (axis 0 the speed, axis 1 the offset); an
 // axis with a single value has squares of no extent along it and is never

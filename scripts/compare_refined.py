@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares a refined capture map with the full map of its fine grid.
 
-    python3 scripts/compare_refined.py [--shards N] refined.csv full.csv [full-2.csv ...]
+    python3 scripts/compare_refined.py [--shards N] refined.csv [full.csv full-2.csv ...]
 
 refined.csv is written by `putt map GRID --refine L`; full.csv by `putt map`
 on the fine grid (the same minima, each step divided by 2^L), whole or as
@@ -51,7 +51,7 @@ def main(refined_path, full_paths, shards):
     for path in full_paths:
         _, full_columns, rows = read_map(path)
         full.update(rows)
-    assert full_columns == columns[:-1], "the full map's columns differ"
+        assert full_columns == columns[:-1], "the full map's columns differ"
 
     # Every computed point: the full map's row, byte for byte.
     known = {}
@@ -105,12 +105,14 @@ def main(refined_path, full_paths, shards):
     print(f"fine grid {n0} x {n1} = {cells} cells, refined {levels} times from {c0} x {c1}")
     print(f"computed {len(refined)} putts ({100 * len(refined) / cells:.2f} % of the fine grid), "
           f"{compared} of them compared with the full map: identical")
-    print(f"full map cells compared: {len(full)}; filled outcome differs on {len(differ)} "
-          f"({100 * len(differ) / len(full):.3f} %), agrees on {100 * (1 - len(differ) / len(full)):.3f} %")
+    if full:
+        print(f"full map cells compared: {len(full)}; filled outcome differs on {len(differ)} "
+              f"({100 * len(differ) / len(full):.3f} %), agrees on {100 * (1 - len(differ) / len(full)):.3f} %")
     if shards:
-        total = sum(len(set().union(*(p for q, p in square_points.items() if q % shards == k)))
-                    for k in range(shards))
-        print(f"{shards} shards compute {total} putts together ({total / len(refined):.3f} times the whole map's)")
+        sizes = [len(set().union(*(p for q, p in square_points.items() if q * shards // len(square_points) == k))) for k in range(shards)]
+        total = sum(sizes)
+        print(f"{shards} shards compute {total} putts together ({total / len(refined):.3f} times the whole map's), "
+              f"the largest shard {max(sizes)} ({max(sizes) * shards / total:.2f} times the mean)")
     for cell in differ[:20]:
         i, j = divmod(cell, n1)
         print(f"  cell {cell} (speed index {i}, offset index {j}): full {outcome_of(full[cell])}, "
@@ -122,6 +124,6 @@ if __name__ == "__main__":
     shards = 0
     if args[:1] == ["--shards"]:
         shards, args = int(args[1]), args[2:]
-    if len(args) < 2:
+    if len(args) < 1:
         sys.exit(__doc__)
     main(args[0], args[1:], shards)
