@@ -94,17 +94,17 @@ void ValidateRefine(const TMapGrid& grid) {
                           std::to_string(grid.Refine));
     if (grid.Refine == 0) return;
     const TMapGrid cells = CellGrid(grid);
+    try {
+        ValidateMapGrid(cells);
+    } catch (const TUsageError& e) {
+        throw TUsageError(option + ", the fine grid: " + e.what());
+    }
     const TGeometry g = GeometryOf(grid);
     for (const auto& [axis, fine, count] : {std::tuple{grid.Speed, cells.Speed, g.Fine0},
                                             std::tuple{grid.Offset, cells.Offset, g.Fine1}})
         if (std::ldexp(fine.Step, grid.Refine) != axis.Step || fine.Count() != count)
             throw TUsageError(option + ": a step of " + FormatExact(axis.Step) +
                               " cannot be divided that often in double precision");
-    try {
-        ValidateMapGrid(cells);
-    } catch (const TUsageError& e) {
-        throw TUsageError(option + ", the fine grid: " + e.what());
-    }
 }
 
 int CellLevel(const TMapGrid& grid, std::size_t cell) {
