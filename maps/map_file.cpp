@@ -146,8 +146,9 @@ TMapGrid ParseGridLine(const std::string& line, const std::string& where) {
     }
     if (flag == kRefineOption) {
         std::string value;
-        if (!(words >> value) || !ParseDecimal(value, grid.Refine))
-            throw fail(std::string(kRefineOption) + " needs a whole number");
+        // A map run writes it for L of 1 and more only.
+        if (!(words >> value) || !ParseDecimal(value, grid.Refine) || grid.Refine < 1)
+            throw fail(std::string(kRefineOption) + " needs a whole number from 1");
         after = kRefineOption;
         flag.clear();
         words >> flag;
@@ -323,8 +324,8 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
         if (!given.contains(k))
             throw TMapError("shard " + std::to_string(k) + "/" + std::to_string(count) + " is missing");
 
-    TMapFile whole{first.Grid, TShard{}, {}};
     if (first.Grid.Refine) return MergeRefined(shards, names);
+    TMapFile whole{first.Grid, TShard{}, {}};
     for (const TMapFile& s : shards) whole.Lines.insert(whole.Lines.end(), s.Lines.begin(), s.Lines.end());
     std::sort(whole.Lines.begin(), whole.Lines.end(),
               [](const TMapLine& a, const TMapLine& b) { return a.Cell < b.Cell; });
