@@ -295,5 +295,34 @@ TEST(Refine, FileReadsBackShardsMergeAndDamageIsRefused) {
     EXPECT_THROW(MergeShards(damaged, {"c.csv", "a.csv", "b.csv"}), TMapError);
 }
 
+TEST(Refine, GridLinesThatNoMapRunWritesAreRefused) {
+    const std::string grid =
+        "# putt map --speed-min 0.6 --speed-max 1.8 --speed-step 0.6 --offset-min -0.02 --offset-max 0.06 "
+        "--offset-step 0.04 --time-limit 0.3";
+    const std::string columns =
+        "\ncell,speed,offset,outcome,ended,time,x,y,z,green_steps,bottom_steps,wall_steps,rim_steps,message,level\n";
+    const struct {
+        const char* Tail;
+        const char* Message;
+    } cases[] = {
+        {" --refine 0", "--refine needs a whole number from 1"},
+        {" --refine x", "--refine needs a whole number from 1"},
+        {" --refine", "--refine needs a whole number from 1"},
+        {" --refine 17", "--refine must be 0 to 16, not 17"},
+        {" --refine 2 --to-rest", "unexpected '--to-rest' after --refine"},
+        {" --refine 2 3", "unexpected '3' after --refine"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Read(grid + c.Tail + columns);
+            ADD_FAILURE() << c.Tail << " was read";
+        } catch (const TMapError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("map.csv: line 1: ") + c.Message) << c.Tail;
+        }
+    }
+    // The grid's own points are required: a refined file without rows.
+    EXPECT_THROW(Read(grid + " --refine 2" + columns), TMapError);
+}
+
 }  // namespace
 }  // namespace putt
