@@ -1,5 +1,13 @@
 // Cost of the simulation: one step of a rolling ball, the impulse loop of a
-// wall impact, a whole timer tick's worth of steps, and a whole putt.
+// wall impact, a whole timer tick's worth of steps, and a whole putt. The
+// rolling step and the default putt run three ways: step by step
+// (SimulationStep, one look at the status flags per step, as the window's
+// "One step"), in batches (SimulationSteps, one look per batch, as the
+// window's tick and `putt` run them) and, in bench_sim, beside a plain copy
+// of the step without any fault handling (bench/plain_step.h). Compare them
+// with repetitions interleaved, e.g. bench_sim --benchmark_filter='Rolling|Default'
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,6 +16,10 @@
 #include "sim/contact.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
+
+#ifdef PUTT_BENCH_PLAIN
+#include "plain_step.h"
+#endif
 
 namespace {
 
@@ -55,6 +67,40 @@ void BM_StepRollingOnGreen(benchmark::State& state) {
 }
 BENCHMARK(BM_StepRollingOnGreen);
 
+void StepsPerSecond(benchmark::State& state, std::int64_t steps) {
+    state.counters["ns_per_step"] =
+        benchmark::Counter(double(state.iterations()) * double(steps) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The same 1000 steps as one batch, as `putt` and the window's tick run them.
+void BM_StepsRollingOnGreen(benchmark::State& state) {
+    constexpr int kSteps = 1000;
+    for (auto _ : state) {
+        RollOnGreen();
+        SimulationSteps(kSteps);
+        benchmark::DoNotOptimize(Ball.X);
+    }
+    state.SetLabel(kStorage);
+    StepsPerSecond(state, kSteps);
+}
+BENCHMARK(BM_StepsRollingOnGreen);
+
+#ifdef PUTT_BENCH_PLAIN
+// The plain copy: the same 1000 steps with no fault handling at all.
+void BM_PlainStepRollingOnGreen(benchmark::State& state) {
+    constexpr int kSteps = 1000;
+    for (auto _ : state) {
+        putt_plain::bench::RollOnGreen();
+        putt_plain::bench::Steps(kSteps);
+        benchmark::DoNotOptimize(putt_plain::bench::BallX());
+    }
+    state.SetLabel(kStorage);
+    StepsPerSecond(state, kSteps);
+}
+BENCHMARK(BM_PlainStepRollingOnGreen);
+#endif
+
 void BM_WallImpactContact(benchmark::State& state) {
     std::int64_t passes = 0;
     for (auto _ : state) {
@@ -97,5 +143,34 @@ void BM_DefaultPuttOneSecond(benchmark::State& state) {
         double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DefaultPuttOneSecond)->Unit(benchmark::kMillisecond);
+
+// The same second in batches of 1000 steps, as `putt` checks a putt.
+void BM_DefaultPuttOneSecondInBatches(benchmark::State& state) {
+    constexpr int kBatches = 1000, kBatch = 1000;
+    for (auto _ : state) {
+        SetInitialPosition("1.95", "0");
+        for (int i = 0; i < kBatches; ++i) SimulationSteps(kBatch);
+        benchmark::DoNotOptimize(Ball.X);
+    }
+    state.SetLabel(kStorage);
+    state.counters["ms_per_simulated_s"] = benchmark::Counter(
+        double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DefaultPuttOneSecondInBatches)->Unit(benchmark::kMillisecond);
+
+#ifdef PUTT_BENCH_PLAIN
+void BM_PlainDefaultPuttOneSecond(benchmark::State& state) {
+    constexpr int kSteps = 1'000'000;
+    for (auto _ : state) {
+        putt_plain::bench::DefaultPutt();
+        putt_plain::bench::Steps(kSteps);
+        benchmark::DoNotOptimize(putt_plain::bench::BallX());
+    }
+    state.SetLabel(kStorage);
+    state.counters["ms_per_simulated_s"] = benchmark::Counter(
+        double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainDefaultPuttOneSecond)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <numeric>
 
+#include "params/params_file.h"
 #include "putts/course_csv.h"
 #include "pictures/map_chart.h"
 #include "maps/refine.h"
@@ -24,6 +25,16 @@ double TimeLimitOf(const std::string& text) {
     if (!(limit > 0 && limit <= kMaxTimeLimit))
         throw TUsageError("--time-limit must be above 0 and at most " + FormatGeneral(kMaxTimeLimit, 6) + " s");
     return limit;
+}
+
+// The parameter file of `path` (the defaults if empty), and the time limit
+// text: --time-limit if given, else the file's, else the option's default.
+TParamsFile ParamsOf(const std::string& path) {
+    return path.empty() ? TParamsFile{} : ReadParamsFile(path);
+}
+
+double TimeLimitOf(const std::string& text, bool given, const TParamsFile& file) {
+    return !given && file.TimeLimit ? *file.TimeLimit : TimeLimitOf(text);
 }
 
 std::string Padded(std::int64_t step) {
@@ -69,7 +80,9 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     // The texts first, with the window's messages, before any file is touched.
     TextToFloat(a.Offset, '.');
     TextToFloat(a.Speed, '.');
-    const double limit = TimeLimitOf(a.TimeLimit);  // s
+    const TParamsFile file = ParamsOf(a.ParamsPath);
+    const double limit = TimeLimitOf(a.TimeLimit, a.TimeLimitGiven, file);  // s
+    UseUserParams(file.Params);  // before StepsForTime, which counts steps of its time step
     if (a.Every < 1) throw TUsageError("--every must be at least 1");
     if (a.PngEvery < 0) throw TUsageError("--png-every must not be negative");
     if (a.PngEvery > 0 && a.PngPrefix.empty()) throw TUsageError("--png-every needs --png");
@@ -119,9 +132,11 @@ TMapGrid MapGridOf(const TMapArgs& a) {
     TMapGrid grid;
     grid.Speed = {TextToFloat(a.SpeedMin, '.'), TextToFloat(a.SpeedMax, '.'), TextToFloat(a.SpeedStep, '.')};
     grid.Offset = {TextToFloat(a.OffsetMin, '.'), TextToFloat(a.OffsetMax, '.'), TextToFloat(a.OffsetStep, '.')};
-    grid.TimeLimit = TimeLimitOf(a.TimeLimit);
+    const TParamsFile file = ParamsOf(a.ParamsPath);
+    grid.TimeLimit = TimeLimitOf(a.TimeLimit, a.TimeLimitGiven, file);
     grid.ToRest = a.ToRest;
     grid.Refine = a.Refine;
+    grid.Params = file.Params;
     ValidateMapGrid(grid);
     ValidateRefine(grid);
     return grid;
@@ -157,6 +172,12 @@ int MergeCommand(const TMergeArgs& a, std::ostream& out) {
     TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
     WriteMapOutputs(whole, outputs, csv, png, out);
+    return 0;
+}
+
+int ParamsCommand(const TParamsArgs& a, std::ostream& out) {
+    const TParamsFile file = ParamsOf(a.ParamsPath);
+    out << ParamsFileText(file.Params, file.TimeLimit.value_or(kDefaultTimeLimit));
     return 0;
 }
 

@@ -1,10 +1,11 @@
-// The tool's three commands, apart from the parsing of the command line:
-// `run` (one putt), `map` (a grid of putts, or one shard of it) and `merge`
-// (shards joined into the whole map).
+// The tool's commands, apart from the parsing of the command line: `run`
+// (one putt), `map` (a grid of putts, or one shard of it), `merge` (shards
+// joined into the whole map) and `params` (the parameter file).
 //
 // Errors: TUsageError or ESimError for an option value that is not valid (a
 // number text TextToFloat rejects gives the window's message), TMapError for
-// map files that do not fit, std::runtime_error for a file that cannot be
+// map files that do not fit, TParamsError for a parameter file that cannot be
+// used (all before any output is written), std::runtime_error for a file that cannot be
 // written. Every output file of a command is replaced only once all of them
 // are written (see output_file.h).
 #pragma once
@@ -31,6 +32,8 @@ struct TRunArgs {
     std::string FilmEvery;         // ms of simulated time between film frames; 10 if empty
     std::string FilmSpeed;         // the film's speed, 1 for real time, 0.1 ten times slower; 1 if empty
     std::string PlotPath;          // z(t) and |v|(t) as a PNG file; none if empty
+    std::string ParamsPath;        // the parameter file; the defaults if empty
+    bool TimeLimitGiven = false;   // --time-limit given: it wins over the file's time limit
 };
 
 struct TMapArgs {
@@ -44,6 +47,8 @@ struct TMapArgs {
     std::string CsvPath;          // standard output if empty
     std::string PngPath;          // the chart; none if empty
     TProgress Progress;           // none if empty; a refined map calls it once per level
+    std::string ParamsPath;       // the parameter file; the defaults if empty
+    bool TimeLimitGiven = false;  // --time-limit given: it wins over the file's time limit
 };
 
 struct TMergeArgs {
@@ -52,10 +57,15 @@ struct TMergeArgs {
     std::string PngPath;              // the chart; none if empty
 };
 
-// Each writes its report or CSV to `out` and returns the exit status (0).
+struct TParamsArgs {
+    std::string ParamsPath;  // print this file's whole set; the defaults if empty
+};
+
+// Each writes its report, CSV or file to `out` and returns the exit status (0).
 int RunCommand(const TRunArgs& args, std::ostream& out);
 int MapCommand(const TMapArgs& args, std::ostream& out);
 int MergeCommand(const TMergeArgs& args, std::ostream& out);
+int ParamsCommand(const TParamsArgs& args, std::ostream& out);
 
 // The map grid of the texts of `args`; throws ESimError or TUsageError.
 TMapGrid MapGridOf(const TMapArgs& args);

@@ -1,7 +1,7 @@
 // putt: the putting simulation without a window. Parses the command line and
-// hands over to the commands; exit status 0 on success, 2 for a bad option or
-// number, 1 for anything else that fails (a file, standard output, shards that
-// do not fit).
+// hands over to the commands; exit status 0 on success, 2 for a bad option,
+// number or parameter file, 1 for anything else that fails (a file, standard
+// output, shards that do not fit).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "maps/refine.h"
+#include "params/params_file.h"
 #include "putts/number_format.h"
 #include "sim/float_errors.h"
 
@@ -123,6 +124,10 @@ int RunTool(int argc, char** argv) {
         ->type_name("NUMBER");
     run_cmd->add_option("--plot", run.PlotPath, "plot the centre's height z(t) and speed |v|(t) as a PNG file")
         ->type_name("FILE");
+    run_cmd->add_option("--params", run.ParamsPath,
+                        "the parameter file (TOML, see `putt params`); its time limit applies unless\n"
+                        "--time-limit is given")
+        ->type_name("FILE");
     run_cmd->footer(OutcomesHelp());
 
     TMapArgs map;
@@ -154,6 +159,10 @@ int RunTool(int argc, char** argv) {
         ->capture_default_str();
     map_cmd->add_option("-o,--output", map.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");
     map_cmd->add_option("--png", map.PngPath, "the chart as a PNG file (whole maps only)")->type_name("FILE");
+    map_cmd->add_option("--params", map.ParamsPath,
+                        "the parameter file (TOML, see `putt params`); its time limit applies unless\n"
+                        "--time-limit is given; the map's header records the values that differ from the defaults")
+        ->type_name("FILE");
     map_cmd->footer(OutcomesHelp() +
                     "\n\nThe column 'ended' says why a putt stopped: 'decided' (its outcome could no longer\n"
                     "change), 'at rest', 'time limit' or 'error'; time, x, y, z and the step counts are those\n"
@@ -167,6 +176,13 @@ int RunTool(int argc, char** argv) {
     merge_cmd->add_option("-o,--output", merge.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");
     merge_cmd->add_option("--png", merge.PngPath, "the chart as a PNG file")->type_name("FILE");
 
+    TParamsArgs params;
+    CLI::App* params_cmd = app.add_subcommand(
+        "params", "Prints the parameter file of the defaults, every key with its unit, to start your own\n"
+                  "(`putt params > green.toml`); with --params, the whole set a file gives.");
+    params_cmd->add_option("--params", params.ParamsPath, "the parameter file to complete with the defaults")
+        ->type_name("FILE");
+
     if (const std::string name = EmptyValueIn(argc, argv); !name.empty()) return Fail(name + " needs a value", 2);
     try {
         app.parse(argc, argv);
@@ -174,7 +190,9 @@ int RunTool(int argc, char** argv) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
         return Fail(e.what(), 2);
     }
-    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd})
+    run.TimeLimitGiven = run_cmd->get_option("--time-limit")->count() > 0;
+    map.TimeLimitGiven = map_cmd->get_option("--time-limit")->count() > 0;
+    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd, params_cmd})
         if (*command)
             if (const std::string name = EmptyValueIn(*command); !name.empty()) return Fail(name + " needs a value", 2);
 
@@ -184,7 +202,10 @@ int RunTool(int argc, char** argv) {
             if (::isatty(STDERR_FILENO)) map.Progress = ShowProgress;
             return MapCommand(map, std::cout);
         }
+        if (*params_cmd) return ParamsCommand(params, std::cout);
         return MergeCommand(merge, std::cout);
+    } catch (const TParamsError& e) {
+        return Fail(e.what(), 2);
     } catch (const putt::ESimError& e) {  // a number text that is not a number
         return Fail(e.what(), 2);
     } catch (const TUsageError& e) {

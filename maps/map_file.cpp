@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "maps/refine.h"
+#include "params/params_file.h"
 #include "putts/number_format.h"
 #include "sim/float_errors.h"
 #include "sim/number_text.h"
@@ -20,6 +21,9 @@ constexpr char kToRestFlag[] = "--to-rest";
 constexpr char kRefineOption[] = "--refine";
 constexpr char kLevelColumn[] = ",level";  // after the others, on refined maps only
 constexpr char kShardPrefix[] = "# shard ";
+// The parameters that differ from the defaults, as TOML dotted keys; no such
+// line for the default set, so that its maps stay as they always were.
+constexpr char kParamsPrefix[] = "# params ";
 constexpr char kColumns[] =
     "cell,speed,offset,outcome,ended,time,x,y,z,green_steps,bottom_steps,wall_steps,rim_steps,message";
 constexpr std::size_t kColumnCount = 14;
@@ -109,6 +113,8 @@ std::vector<std::optional<TOutcome>> TMapFile::Outcomes() const {
 
 void WriteMapCsv(std::ostream& out, const TMapFile& file) {
     out << file.Grid.GridLine() << '\n';
+    if (const std::string params = NonDefaultParams(file.Grid.Params); !params.empty())
+        out << kParamsPrefix << params << '\n';
     if (!file.Shard.Whole()) out << kShardPrefix << file.Shard.Text() << '\n';
     out << kColumns << (file.Grid.Refine ? kLevelColumn : "") << '\n';
     for (const TMapLine& line : file.Lines) out << line.Text << '\n';
@@ -181,7 +187,7 @@ void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome,
     const bool error = outcome == TOutcome::Error;
     const bool fits = [&] {
         switch (*ended) {
-        case TEnded::Decided: return !to_rest && outcome != TOutcome::Moving && !error;
+        case TEnded::Decided: return !to_rest && !error;  // "moving" too: still moving at the limit
         case TEnded::AtRest: return outcome != TOutcome::Moving && !error;
         case TEnded::TimeLimit: return outcome == TOutcome::Holed || outcome == TOutcome::Moving;
         case TEnded::Error: return error;
@@ -206,6 +212,12 @@ void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome,
     if (!error && !fields[13].empty()) throw bad(13, "empty, as it must be on a row that is not an error");
 }
 
+// "ball.mass=0.05 against the default", for a message.
+std::string ParamsDifference(const TUserParams& a, const TUserParams& b) {
+    const std::string ta = NonDefaultParams(a), tb = NonDefaultParams(b);
+    return (ta.empty() ? std::string("the defaults") : ta) + " against " + (tb.empty() ? std::string("the defaults") : tb);
+}
+
 }  // namespace
 
 TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
@@ -223,6 +235,19 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
     const bool refined = file.Grid.Refine > 0;
     const TMapGrid cells = CellGrid(file.Grid);
     if (!next()) throw TMapError(where() + ": no column names");
+    if (line.rfind(kParamsPrefix, 0) == 0) {
+        // One key=value per TOML line: the parameter file's own reader checks them.
+        std::string toml = line.substr(sizeof kParamsPrefix - 1);
+        std::replace(toml.begin(), toml.end(), ' ', '\n');
+        try {
+            file.Grid.Params = ReadUserParamsText(toml, where() + " (# params)");
+        } catch (const TParamsError& e) {
+            throw TMapError(e.what());
+        }
+        if (NonDefaultParams(file.Grid.Params).empty())
+            throw TMapError(where() + ": a '# params' line without a parameter that differs from the defaults");
+        if (!next()) throw TMapError(where() + ": no column names");
+    }
     if (line.rfind(kShardPrefix, 0) == 0) {
         try {
             file.Shard = ParseShard(line.substr(sizeof kShardPrefix - 1));
@@ -311,6 +336,9 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
                             kToRestFlag + ", one without)");
         if (s.Grid.GridLine() != first.Grid.GridLine())
             throw TMapError("'" + names[i] + "' is of another grid than '" + names[0] + "'");
+        if (NonDefaultParams(s.Grid.Params) != NonDefaultParams(first.Grid.Params))
+            throw TMapError("'" + names[i] + "' was computed with other parameters than '" + names[0] + "' (" +
+                            ParamsDifference(s.Grid.Params, first.Grid.Params) + ")");
         if (s.Shard.Count != count)
             throw TMapError("'" + names[i] + "' is shard " + s.Shard.Text() + ", '" + names[0] + "' is shard " +
                             first.Shard.Text());

@@ -38,14 +38,15 @@ struct TMapFile {
 TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows);
 std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row);
 
-// "# putt map ..." [, "# shard K/N"], the column names, the rows.
+// "# putt map ..." [, "# params ..." when the set is not the default]
+// [, "# shard K/N"], the column names, the rows.
 void WriteMapCsv(std::ostream& out, const TMapFile& file);
 
 // Reads what WriteMapCsv wrote; throws TMapError naming `name` and the line.
 TMapFile ReadMapCsv(std::istream& in, const std::string& name);
 
 // Joins the shards of one map into the whole map. Throws TMapError if they
-// are of different grids, if a shard is missing or given twice, or if a cell
+// are of different grids or parameters, if a shard is missing or given twice, or if a cell
 // is missing or repeated. `names` name the files in messages.
 TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std::string>& names);
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "maps/refine.h"
+#include "params/params_file.h"
+#include "params/stimp.h"
 #include "putts/number_format.h"
 
 namespace putt {
@@ -39,8 +42,20 @@ int TextH() {  // px from the top of a capital to the base line, rounded up
     return static_cast<int>(std::ceil(TextAscent(cr)));
 }
 
+// The parameters that differ from the defaults follow the time limit (a map
+// of the defaults keeps its title), the green's rolling arm as its stimp
+// reading; a long list is only mentioned, the CSV's header has it whole.
 std::string Title(const TMapGrid& grid) {
-    return "Putt capture map, time limit " + FormatGeneral(grid.TimeLimit, 6) + " s";
+    std::string params;
+    std::istringstream items(NonDefaultParams(grid.Params));
+    for (std::string item; items >> item;) {
+        if (item.starts_with("green.rolling_arm="))
+            item = "stimp " + FormatGeneral(StimpReading(grid.Params), 3) + " ft";
+        params += (params.empty() ? "" : ", ") + item;
+    }
+    if (params.size() > 60) params = "other parameters";
+    return "Putt capture map, time limit " + FormatGeneral(grid.TimeLimit, 6) + " s" +
+           (params.empty() ? "" : ", " + params);
 }
 
 // px from the start of an axis's first cell to value v: cells are `cell`

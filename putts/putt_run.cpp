@@ -1,6 +1,8 @@
 #include "putts/putt_run.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "putts/fate.h"
 #include "sim/float_errors.h"
@@ -55,35 +57,67 @@ std::int64_t StepsForTime(double seconds, double dt) { return std::llround(secon
 
 std::int64_t StepsForTime(double seconds) { return StepsForTime(seconds, Params.Dt); }
 
+namespace {
+
+// What a putt keeps about its steps, taken back with the ball when a batch of
+// steps is replayed after a fault (SimulationSteps). The contacts are counted
+// per set of surfaces a step touched, one increment per step whatever it
+// touched (a rolling ball touches the green on about every other step, which
+// a branch per step would mispredict), and summed per surface at the end.
+struct TPuttTally {
+    std::int64_t Step = 0;                    // steps run, counted before each step runs
+    std::array<std::int64_t, 16> BySet{};     // steps per set of touched surfaces, LastStepContacts >> 1
+    double DeepestZ = 0;                      // m
+    double DeepestTime = 0;                   // s
+    void BeforeStep() { ++Step; }
+    void AfterStep() {
+        static_assert(skGreen == 1 && skRim == 4, "surface bits 1 to 4: sets 0 to 15");
+        ++BySet[LastStepContacts >> 1];
+        if (Ball.Z < DeepestZ) {
+            DeepestZ = Ball.Z;
+            DeepestTime = Ball.Time;
+        }
+    }
+    void CopyTo(TPuttResult& r) const {
+        for (unsigned set = 0; set < BySet.size(); ++set)
+            for (TSurfaceKind kind : kAllSurfaces)
+                if (Touched(set << 1, kind)) r.ContactSteps[kind - 1] += BySet[set];
+        r.DeepestZ = DeepestZ;
+        r.DeepestTime = DeepestTime;
+    }
+};
+
+}  // namespace
+
 TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every) {
     SetInitialPosition(setup.SpeedText, setup.OffsetText, '.');
     TPuttResult r;
-    r.DeepestZ = Ball.Z;
+    TPuttTally tally;
+    tally.DeepestZ = Ball.Z;
     if (every < 1) every = 1;
     if (observer) observer(0);
-    std::int64_t next_observed = every;   // step
+    // The steps run in batches between the moments something looks at the
+    // ball (an observer, a check), each batch with one look at the status
+    // flags (SimulationSteps): no observer or check ever sees a step that a
+    // fault invalidated.
+    constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+    std::int64_t next_observed = observer ? every : kNever;  // step
     std::int64_t next_check = kRestCheckSteps;
     int rest_checks = 0;
-    std::int64_t step = 0;
     TFate fate = TFate::Open;
     try {
-        while (step < setup.StepLimit) {
-            ++step;  // counted before it runs: a step that fails has still changed the ball
-            SimulationStep();
-            if (const unsigned touched = LastStepContacts) {
-                for (TSurfaceKind kind : kAllSurfaces)
-                    if (Touched(touched, kind)) ++r.ContactSteps[kind - 1];
-            }
-            if (Ball.Z < r.DeepestZ) {
-                r.DeepestZ = Ball.Z;
-                r.DeepestTime = Ball.Time;
-            }
+        while (tally.Step < setup.StepLimit) {
+            const std::int64_t batch_end = std::min({next_observed, next_check, setup.StepLimit});
+            SimulationSteps(batch_end - tally.Step, tally);
+            const std::int64_t step = tally.Step;
             if (step == next_observed) {
-                if (observer) observer(step);
+                observer(step);
                 next_observed += every;
             }
             if (step == next_check) {
                 next_check += kRestCheckSteps;
+                // At rest first: a ball that has just come to rest has ended
+                // at rest, whatever a rule would say about it.
                 rest_checks = LooksAtRest(Ball, Params) ? rest_checks + 1 : 0;
                 if (rest_checks == kRestChecks) {
                     r.AtRest = true;
@@ -100,6 +134,8 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
         r.Outcome = TOutcome::Error;
         r.Message = e.Message();
     }
+    const std::int64_t step = tally.Step;
+    tally.CopyTo(r);
     r.Steps = step;
     r.Final = Ball;
     if (observer && step % every != 0) observer(step);
@@ -107,11 +143,13 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
         r.Ended = TEnded::Error;
     } else if (fate != TFate::Open) {
         // What running on would give: in the cup for good is holed; out for
-        // good comes to rest outside, having touched the hole or not.
+        // good comes to rest outside, having touched the hole or not; still
+        // moving at the limit is moving.
         r.Ended = TEnded::Decided;
-        r.Outcome = fate == TFate::Holed ? TOutcome::Holed
-                    : TouchedTheHole(r)  ? TOutcome::LippedOut
-                                         : TOutcome::Missed;
+        r.Outcome = fate == TFate::Holed    ? TOutcome::Holed
+                    : fate == TFate::Moving ? TOutcome::Moving
+                    : TouchedTheHole(r)     ? TOutcome::LippedOut
+                                            : TOutcome::Missed;
     } else {
         r.Ended = r.AtRest ? TEnded::AtRest : TEnded::TimeLimit;
         r.Outcome = Judge(r);

@@ -15,25 +15,32 @@ mkdir -p "$dir"
 
 # speed (m/s), offset (m): holed straight, holed after a far-rim bounce,
 # lipped out over the far rim, lipped out along the side of the rim, missed
-# untouched. Each comes to rest within 2 s.
+# untouched; and one on a green of its own, a parameter file with a stimp
+# reading (its rolling arm comes from the reader's closed form, whose libm
+# functions must give the same bits too) and a bigger cup. Each comes to rest
+# within 2 s.
+params=$(mktemp)
+trap 'rm -f "$params"' EXIT
+printf '[green]\nstimp = 10.5\n[hole]\nradius = 0.054\n[ball]\nmass = 0.045\n' >"$params"
 putts=(
   "0.8 0"
   "1.875 0"
   "1.95 0"
   "0.8 -0.035"
   "0.7 0.06"
+  "1.5 0.01 params"
 )
 run_one() {
-  local speed=$1 offset=$2 name="putt_$1_$2"
+  local speed=$1 offset=$2 name="putt_$1_$2${3:+_$3}"
   "${emulator[@]}" "$putt" run --speed "$speed" --offset "$offset" --time-limit 2 --every 1000 \
-    --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"
+    ${3:+--params "$params"} --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"
 }
 emulator=("$@")
 # As many putts at a time as there are cores.
 pids=()
 for row in "${putts[@]}"; do
-  read -r speed offset <<<"$row"
-  run_one "$speed" "$offset" &
+  read -r speed offset file <<<"$row"
+  run_one "$speed" "$offset" $file &
   pids+=($!)
   if [ ${#pids[@]} -ge "$(nproc)" ]; then
     wait "${pids[0]}"

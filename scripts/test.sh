@@ -2,9 +2,10 @@
 # Installs what is missing, builds, and runs every test; then the same
 # arithmetic twice more, each of which must give the x87 build's bits:
 #
-#   build/        the x87 build: everything, every test
+#   build/        the x87 build: everything, every test (the Python module's
+#                 too, with the interpreter it was built for)
 #   build-soft/   the software extended type on this machine (sim, views,
-#                 cli and their tests; no window, no benchmarks)
+#                 cli and their tests; no window, no benchmarks, no Python)
 #   build-arm64/  the same for ARM64 (cross-compiled); the tests of sim/ and
 #                 views/ run under qemu-aarch64 (see below)
 #
@@ -23,8 +24,11 @@ ctest --test-dir build --output-on-failure --parallel "$jobs"
 # same code in every build, run by the x87 one above. Under the software type
 # they would only cost minutes; the table of putts below runs each build's
 # `putt` itself.
-not_arithmetic='cli\.PuttProgram|cli\.PuttOutputs|maps\.Map/BadMergeTest|putts\.Fate\.NoLimitMakesTheRulesDisagreeWithRunningToRest'
+not_arithmetic='cli\.PuttProgram|cli\.PuttOutputs|maps\.Map/BadMergeTest|putts\.Fate\.(NoLimitMakesTheRulesDisagreeWithRunningToRest|TimeBoundsHoldInEveryDirection)'
 not_arithmetic+='|maps\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwoThreads|CsvReadsBack|DecidedEarlyGivesTheOutcomeOfRunningToRest)'
+# The validation suite's hundreds of whole putts check the physics, not the
+# arithmetic (the table of putts below holds every build to the same bits).
+not_arithmetic+='|validation\.'
 
 # The comparisons need the x87 build to compare with, and the emulation an
 # x86-64 host; on any other processor the build above already has the
@@ -35,20 +39,22 @@ fi
 
 echo "== software extended type" >&2
 cmake -S . -B build-soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DPUTT_SOFT_EXTENDED=ON \
-  -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
+  -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF -DPUTT_BUILD_PYTHON=OFF
 cmake --build build-soft --parallel "$jobs"
 ctest --test-dir build-soft --output-on-failure --parallel "$jobs" -E "$not_arithmetic"
 
 echo "== ARM64 under qemu-aarch64" >&2
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF
+  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DPUTT_BUILD_UI=OFF -DPUTT_BUILD_BENCH=OFF \
+  -DPUTT_BUILD_PYTHON=OFF
 cmake --build build-arm64 --parallel "$jobs"
 # Under emulation a step costs some 70 times what it costs natively: the
-# tests of sim/ and views/ run there, without the whole putts (tens of
-# seconds each), and `putt` as a whole runs the table of putts below,
-# compared with the x87 build byte for byte.
+# tests of sim/, views/ and params/ (the parameter file reads back to the same
+# bits there too) run there, without the whole putts (tens of seconds each),
+# and `putt` as a whole runs the table of putts below, compared with the x87
+# build byte for byte.
 QEMU_LD_PREFIX=/usr/aarch64-linux-gnu ctest --test-dir build-arm64 --output-on-failure --parallel "$jobs" \
-  -R '^(sim|views)\.' -E 'sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit'
+  -R '^(sim|views|params)\.' -E 'sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit'
 
 echo "== the same table of putts from every build" >&2
 table=$(mktemp -d)

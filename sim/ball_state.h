@@ -41,6 +41,7 @@ struct TSurfaceTable {
     double Value[4];
     constexpr double operator[](TSurfaceKind kind) const { return Value[kind - 1]; }
     constexpr double& operator[](TSurfaceKind kind) { return Value[kind - 1]; }
+    friend bool operator==(const TSurfaceTable&, const TSurfaceTable&) = default;
 };
 
 struct TBallState {

@@ -9,8 +9,9 @@
 // tests are not stored and stay extended.
 //
 // A floating-point fault stops the step at the faulting operation: the step
-// runs at full speed over `ext` and tests the status flags once at its end;
-// only when they show a fault is the state put back and the same formulas run
+// runs at full speed over `ext` and tests the status flags once at its end
+// (or, through SimulationSteps, once at the end of a batch of steps); only
+// when they show a fault is the state put back and the same formulas run
 // again over TCheckedExt, which raises the error where it happens (see
 // checked_ext.h).
 #include "sim/step.h"
@@ -168,6 +169,8 @@ template <class ext>
 
 void SimulationStepChecked() { SimulationStepIn<TCheckedExt>(Ball); }
 
+void SimulationStepFast() { SimulationStepIn<ext>(Ball); }
+
 }  // namespace detail
 
 void ClampToWall(double R2) {
@@ -178,7 +181,12 @@ void ClampToWall(double R2) {
 
 void SimulationStep() {
     using namespace detail;
+#ifdef PUTT_PLAIN_STEP
+    // The benchmarks' plain copy (bench/): the formulas alone, no fault handling.
+    SimulationStepIn<ext>(Ball);
+#else
     RunStoppingAtFirstFault(SimulationStepIn<ext>, SimulationStepIn<TCheckedExt>);
+#endif
 }
 
 }  // namespace putt

@@ -226,7 +226,9 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Timer1Timer() {
-    for (int i = 0; i < StepsPerTick; ++i) SimulationStep();
+    // One look at the status flags for the tick's 2000 steps; after a fault the
+    // tick stops at the faulting step, before anything is drawn.
+    SimulationSteps(StepsPerTick);
     DrawViews();
     ShowReadouts();
 }

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     try {
         const long steps = argc > 3 ? std::stol(argv[3]) : 0;
         putt::SetInitialPosition(argc > 4 ? argv[4] : "1.95", argc > 5 ? argv[5] : "0");
-        for (long i = 0; i < steps; ++i) putt::SimulationStep();
+        putt::SimulationSteps(steps);
 
         putt::TRasterCanvas top(433, 185), side(745, 353);
         putt::TopCanvas = &top;

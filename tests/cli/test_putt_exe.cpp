@@ -574,5 +574,97 @@ TEST(PuttOutputs, CorruptShardIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir / "m.png"));
 }
 
+// The parameter file: the printed defaults change no byte of any output; a
+// file's time limit applies unless --time-limit is given.
+TEST(PuttParams, PrintedDefaultsGiveTheSameBytesAsNoFile) {
+    TTempDir dir;
+    const TProgramRun printed = Putt(dir, "params", "d.toml");
+    ASSERT_EQ(printed.Status, 0) << printed.Err;
+    const TProgramRun plain = Putt(dir, "run --csv a.csv --every 5000");
+    const TProgramRun with = Putt(dir, "run --params d.toml --csv b.csv --every 5000");
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    ASSERT_EQ(with.Status, 0) << with.Err;
+    EXPECT_EQ(with.Out, plain.Out);
+    EXPECT_EQ(Contents(dir / "b.csv"), Contents(dir / "a.csv"));
+    const std::string grid = "map --speed-min 1.2 --speed-max 1.8 --speed-step 0.3 --offset-max 0.04 --offset-step 0.04";
+    ASSERT_EQ(Putt(dir, grid + " -o a-map.csv").Status, 0);
+    ASSERT_EQ(Putt(dir, grid + " --params d.toml -o b-map.csv").Status, 0);
+    EXPECT_EQ(Contents(dir / "b-map.csv"), Contents(dir / "a-map.csv"));
+    EXPECT_EQ(Contents(dir / "a-map.csv").find("# params"), std::string::npos);
+}
+
+TEST(PuttParams, TheFilesTimeLimitUnlessOneIsGiven) {
+    TTempDir dir;
+    std::ofstream(dir / "short.toml") << "[putt]\ntime_limit = 0.1\n";
+    const TProgramRun file = Putt(dir, "run --params short.toml");
+    EXPECT_NE(file.Out.find("time limit reached after 100000 steps"), std::string::npos) << file.Out;
+    const TProgramRun given = Putt(dir, "run --params short.toml --time-limit 0.2");
+    EXPECT_NE(given.Out.find("time limit reached after 200000 steps"), std::string::npos) << given.Out;
+}
+
+// A map's header is enough to compute it again: the grid line's options and
+// the parameter line's keys, one per line, as a parameter file.
+TEST(PuttParams, AMapIsComputedAgainFromItsHeader) {
+    TTempDir dir;
+    std::ofstream(dir / "green.toml") << "[green]\nstimp = 11.5\n[hole]\nradius = 0.054\n";
+    ASSERT_EQ(Putt(dir, "map --speed-min 1.4 --speed-max 1.6 --speed-step 0.2 --offset-max 0.02 --offset-step 0.04 "
+                        "--time-limit 2 --params green.toml -o a.csv")
+                  .Status,
+              0);
+    const std::string first = Contents(dir / "a.csv");
+    EXPECT_NE(first.find("\n# params hole.radius=0.054 green.rolling_arm="), std::string::npos) << first;
+    ASSERT_EQ(std::system(("cd '" + dir.Path().string() + "' && sed -n 's/^# params //p' a.csv | tr ' ' '\\n' > b.toml")
+                              .c_str()),
+              0);
+    const TProgramRun again = Putt(dir, "map $(sed -n '1s/^# putt map //p' a.csv) --params b.toml -o c.csv");
+    ASSERT_EQ(again.Status, 0) << again.Err;
+    EXPECT_EQ(Contents(dir / "c.csv"), first);
+}
+
+struct TBadParams {
+    const char* Name;
+    const char* Text;     // of f.toml
+    const char* Message;  // the whole first line of standard error
+    friend void PrintTo(const TBadParams& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BadParamsTest : public testing::TestWithParam<TBadParams> {};
+
+TEST_P(BadParamsTest, ExitsWithStatus2AndWritesNothing) {
+    for (const char* command : {"run --params f.toml --csv c.csv --png v", "map --params f.toml -o m.csv --png m.png",
+                                "params --params f.toml"}) {
+        TTempDir dir;
+        std::ofstream(dir / "f.toml") << GetParam().Text;
+        const TProgramRun r = Putt(dir, command);
+        EXPECT_EQ(r.Status, 2) << command;
+        EXPECT_EQ(r.Err, std::string("putt: error: ") + GetParam().Message + "\n") << command;
+        EXPECT_EQ(r.Out, "") << command;
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{"f.toml"}) << command;
+    }
+}
+
+const TBadParams kBadParams[] = {
+    {"UnknownKey", "[ball]\ncolour = 1\n", "f.toml:2: ball.colour: unknown key (putt params lists the keys)"},
+    {"WrongType", "[hole]\nradius = \"big\"\n", "f.toml:2: hole.radius: must be a number"},
+    {"ZeroTimeStep", "[simulation]\ntime_step = 0\n",
+     "f.toml:2: simulation.time_step: 0 is outside its physical range: must be from 1e-09 to 0.0001"},
+    {"HoleSmallerThanTheBall", "[hole]\nradius = 0.02\n",
+     "f.toml:2: hole.radius: the hole's radius (0.02 m) must be larger than the ball's (0.02135 m)"},
+    {"StimpAndArm", "[green]\nrolling_arm = 0.001\nstimp = 11\n",
+     "f.toml:3: green.stimp: green.stimp (line 3) and green.rolling_arm (line 2) both set the green's rolling "
+     "resistance: give one of the two"},
+};
+
+INSTANTIATE_TEST_SUITE_P(PuttParams, BadParamsTest, testing::ValuesIn(kBadParams),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PuttParams, MissingFile) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, "run --params none.toml --csv c.csv");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "putt: error: none.toml: cannot read the parameter file\n");
+    EXPECT_TRUE(dir.Files().empty());
+}
+
 }  // namespace
 }  // namespace putt::cli

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -234,7 +235,7 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
     };
     std::map<TOutcome, int> outcomes;
     std::map<TEnded, int> endings;
-    std::size_t cells = 0, islands_holed = 0;
+    std::size_t cells = 0, islands_holed = 0, decided_moving = 0;
     std::int64_t early_steps = 0, full_steps = 0;
     for (const TMapGrid& g : grids) {
         TMapGrid to_rest = g;
@@ -255,6 +256,7 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
                 EXPECT_EQ(e.Steps, f.Steps) << i;
             ++outcomes[f.Outcome];
             ++endings[e.Ended];
+            if (e.Ended == TEnded::Decided && e.Outcome == TOutcome::Moving) ++decided_moving;
             if (&g == &grids[2] && f.Outcome == TOutcome::Holed) ++islands_holed;
             early_steps += e.Steps;
             full_steps += f.Steps;
@@ -267,6 +269,7 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
         EXPECT_GT(outcomes[o], 0) << OutcomeName(o);
     for (TEnded e : {TEnded::Decided, TEnded::AtRest, TEnded::TimeLimit}) EXPECT_GT(endings[e], 0) << EndedName(e);
     EXPECT_GE(islands_holed, 2u);
+    EXPECT_GT(decided_moving, 0u) << "the rule for balls still moving at the limit never fired";
     EXPECT_LT(early_steps, full_steps);
 }
 
@@ -285,6 +288,33 @@ TEST(Map, CsvReadsBack) {
     std::ostringstream again;
     WriteMapCsv(again, file);
     EXPECT_EQ(again.str(), csv);
+}
+
+// A map of other parameters says so in its header, with exactly the values
+// that differ, and reads back to the same set and the same bytes; the
+// putts are those of that set (a bigger cup holes the 1.6 m/s putt that
+// lips out of the standard one: capture speeds 1.73 and 1.47 m/s,
+// docs/validation.md).
+TEST(Map, ParametersInTheHeaderReadBack) {
+    TMapGrid grid = SmallGrid();
+    grid.Speed = {1.6, 1.6, 0.1};
+    grid.Offset = {0, 0, 0.01};
+    grid.TimeLimit = 5;
+    grid.Params.HoleRadius = 0.06;
+    grid.Params.BallMass = std::nextafter(0.0465, 1.0);  // one ulp above the default
+    const std::string csv = MapCsv(grid, TShard{}, 1);
+    EXPECT_EQ(csv.substr(csv.find('\n') + 1, csv.find("\ncell,") - csv.find('\n')),
+              "# params ball.mass=0.04650000000000001 hole.radius=0.06\n");
+    const TMapFile file = Read(csv);
+    EXPECT_TRUE(file.Grid.Params == grid.Params);
+    std::ostringstream again;
+    WriteMapCsv(again, file);
+    EXPECT_EQ(again.str(), csv);
+    ASSERT_EQ(file.Lines.size(), 1u);
+    EXPECT_EQ(file.Lines[0].Outcome, TOutcome::Holed);
+    TMapGrid standard = grid;
+    standard.Params = TUserParams{};
+    EXPECT_EQ(Read(MapCsv(standard, TShard{}, 1)).Lines[0].Outcome, TOutcome::LippedOut);
 }
 
 // What a failed putt writes reads back: a message with a comma, and a
@@ -464,12 +494,36 @@ const TBadMerge kBadMerges[] = {
      "s2.csv: line 4: expected 14 fields"},
     {"UnknownEnding", [] { return std::vector{SmallShards().A, WithField(SmallShards().B, 5, 4, "stopped")}; },
      "s2.csv: line 6: ended 'stopped' is not a known ending"},
-    {"DecidedWhileMoving",
-     [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "moving"), 5, 4, "decided")}; },
-     "s2.csv: line 6: ended 'decided' does not fit the outcome 'moving'"},
+    {"MovingAtRest",
+     [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "moving"), 5, 4, "at rest")}; },
+     "s2.csv: line 6: ended 'at rest' does not fit the outcome 'moving'"},
     {"MissedAtTheTimeLimit",
      [] { return std::vector{SmallShards().A, WithField(WithOutcome(SmallShards().B, 5, "missed"), 5, 4, "time limit")}; },
      "s2.csv: line 6: ended 'time limit' does not fit the outcome 'missed'"},
+    {"OtherParameters",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "\n# shard 2/2", "\n# params hole.radius=0.054\n# shard 2/2")};
+     },
+     "'s2.csv' was computed with other parameters than 's1.csv' (hole.radius=0.054 against the defaults)"},
+    {"ParametersOutOfRange",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "\n# shard 2/2", "\n# params hole.radius=0.01\n# shard 2/2")};
+     },
+     "s2.csv: line 2 (# params):1: hole.radius: the hole's radius (0.01 m) must be larger than the ball's"},
+    {"UnknownParameter",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "\n# shard 2/2", "\n# params ball.colour=1\n# shard 2/2")};
+     },
+     "s2.csv: line 2 (# params):1: ball.colour: unknown key"},
+    {"DefaultParameters",
+     [] {
+         return std::vector{SmallShards().A,
+                            Replaced(SmallShards().B, "\n# shard 2/2", "\n# params hole.radius=0.0504\n# shard 2/2")};
+     },
+     "s2.csv: line 2: a '# params' line without a parameter that differs from the defaults"},
     {"OtherMode",
      [] {
          TMapGrid to_rest = SmallGrid();

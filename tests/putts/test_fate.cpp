@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "putts/fate.h"
 #include "putts/putt_run.h"
@@ -21,7 +23,9 @@ constexpr double R = 0.0504;      // m, HoleRadius
 constexpr double g = 9.81;        // m/s²
 constexpr double bottom = r - 0.1;  // m, centre height of a ball lying on the cup bottom
 
-std::string Name(TFate f) { return f == TFate::Holed ? "holed" : f == TFate::Out ? "out" : "open"; }
+std::string Name(TFate f) {
+    return f == TFate::Holed ? "holed" : f == TFate::Out ? "out" : f == TFate::Moving ? "moving" : "open";
+}
 
 class Fate : public testing::Test {
 protected:
@@ -73,7 +77,10 @@ TEST_F(Fate, OutOnlyWhenEverythingPointsAway) {
         {"sideways backspin", {0.01, -0.3, r, 0, -v, 0, -w, 0, 0, 0, 0, 0, 0}, 5, TFate::Open},
         {"rolling towards the hole", {0.3, 0, r, -v, 0, 0, 0, -w, 0, 0, 0, 0, 0}, 5, TFate::Open},
         {"drifting towards it along y", {0.3, 0.01, r, v, -1e-3, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
-        {"too little time left", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 0.5, TFate::Open},
+        // Too little time left to come to rest, too much to be sure it is still
+        // moving then (the bounds of the two rules: 0.92 s and 0.58 s).
+        {"too little time left", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 0.75, TFate::Open},
+        {"still moving at the limit", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 0.5, TFate::Moving},
         {"within the margin of the hole", {R + 0.004, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
         {"just beyond the margin", {R + 0.006, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Out},
         {"hopping above the band", {0.3, 0, r + 0.019, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
@@ -100,11 +107,16 @@ TEST_F(Fate, NoLimitMakesTheRulesDisagreeWithRunningToRest) {
     for (const char* speed : {"0.4", "1.0", "1.6", "1.805", "2.1", "2.5"}) {
         for (const char* offset : {"0", "0.03", "-0.05"}) {
             double earliest_out = std::numeric_limits<double>::infinity();  // s, now + bound, over all checks
+            double moving_until = 0;  // s, the latest now + still-moving time over all checks
+            bool touched_after_moving = false;
             bool touched = false, touched_when_out = false, out_seen = false;
             bool holed_for_good = false, left_the_cup = false;
             TPuttSetup setup{speed, offset, StepsForTime(5)};
             const TPuttResult r = RunPutt(setup, [&](std::int64_t step) {
-                touched = touched || Touched(LastStepContacts, skRim) || Touched(LastStepContacts, skWall) || Ball.Z < 0;
+                const bool touching =
+                    Touched(LastStepContacts, skRim) || Touched(LastStepContacts, skWall) || Ball.Z < 0;
+                touched = touched || touching;
+                if (moving_until > 0 && touching) touched_after_moving = true;
                 if (holed_for_good && !InTheCup(Ball)) left_the_cup = true;
                 if (step % kRestCheckSteps != 0) return;
                 const double within = OutForGoodWithin(Ball, Params);
@@ -119,6 +131,8 @@ TEST_F(Fate, NoLimitMakesTheRulesDisagreeWithRunningToRest) {
                     out_seen = true;
                 }
                 if (FateOf(Ball, Params, 0) == TFate::Holed) holed_for_good = true;
+                if (const double moving = StillMovingFor(Ball, Params); moving > 0)
+                    moving_until = std::max(moving_until, Ball.Time + moving);
             });
             const std::string putt = std::string(speed) + " m/s, offset " + offset + " m";
             const double stopped = static_cast<double>(r.Steps) * Params.Dt;  // s
@@ -131,6 +145,13 @@ TEST_F(Fate, NoLimitMakesTheRulesDisagreeWithRunningToRest) {
                 EXPECT_EQ(r.Outcome, touched_when_out ? TOutcome::LippedOut : TOutcome::Missed) << putt;
             }
             EXPECT_TRUE(out_seen || holed_for_good) << putt << ": neither rule ever held";
+            // Still moving: a map with any limit up to now + that time would
+            // call it moving, so running on must find it neither at rest nor
+            // near the hole before then.
+            if (r.AtRest) {
+                EXPECT_GE(stopped, moving_until) << putt << ": at rest while sure to be moving";
+            }
+            EXPECT_FALSE(touched_after_moving) << putt;
         }
     }
 }
@@ -152,6 +173,73 @@ TEST_F(Fate, TimeBoundCoversTheRollOut) {
     for (long i = 0; i < steps; ++i) SimulationStep();
     EXPECT_LT(std::hypot(Ball.VX, Ball.VY, Ball.VZ), 1e-4);
     EXPECT_LT(r * std::hypot(Ball.WX, Ball.WY), 1e-4);
+}
+
+// Both time bounds on real roll-outs along every direction: the ball must be
+// at rest by the "out for good" bound and must not look at rest before the
+// "still moving" one. The momentum along y is VY - 0.4 r WX (rolling in +y
+// means WX < 0); along x, VX + 0.4 r WY.
+TEST_F(Fate, TimeBoundsHoldInEveryDirection) {
+    const double a = 0.0015 * g / (0.4 * r);  // m/s², r times the spin decrement per touching step
+    struct Row {
+        const char* name;
+        double x, y, ux, uy;  // start and direction of travel
+    } rows[] = {
+        {"+x", 0.3, 0, 1, 0},
+        {"-x", -0.3, 0, -1, 0},
+        {"+y", 0, 0.3, 0, 1},
+        {"-y", 0.02, -0.3, 0, -1},
+        {"diagonal", 0.2, -0.2, std::sqrt(0.5), -std::sqrt(0.5)},
+    };
+    for (const Row& row : rows) {
+        for (double v : {0.3, 0.8}) {
+            SetUp();
+            const TBallState b{row.x, row.y, r, v * row.ux, v * row.uy, 0, -v * row.uy / r, v * row.ux / r, 0,
+                               0, 0, 0, 0};
+            // Rolling without slipping: both momenta are 1.4 v times the direction.
+            const double momentum = 1.4 * v * std::max(std::fabs(row.ux), std::fabs(row.uy));  // m/s
+            const double out_bound = momentum / (1.4 * a / 3) + kHopsSettle + kRestDetection;  // s
+            EXPECT_NEAR(OutForGoodWithin(b, Params), out_bound, 1e-9) << row.name << " " << v;
+            const double moving = StillMovingFor(b, Params);  // s
+            EXPECT_GT(moving, 0.7 * momentum / (1.4 * a * 0.5)) << row.name << " " << v;
+            EXPECT_LT(moving, momentum / (1.4 * a * 0.5)) << row.name << " " << v;
+            Ball = b;
+            double rest_seen = -1;  // s, first check that looks at rest
+            for (std::int64_t step = 1; Ball.Time < out_bound + 0.01; ++step) {
+                SimulationStep();
+                if (step % kRestCheckSteps == 0 && rest_seen < 0 && std::hypot(Ball.VX, Ball.VY, Ball.VZ) < kRestSpeed &&
+                    r * std::hypot(Ball.WX, Ball.WY) < kRestSpeed)
+                    rest_seen = Ball.Time;
+            }
+            ASSERT_GE(rest_seen, 0) << row.name << " " << v << ": never at rest";
+            EXPECT_LT(rest_seen + (kRestChecks - 1) * 1e-3, out_bound) << row.name << " " << v;
+            EXPECT_GT(rest_seen, moving) << row.name << " " << v;
+        }
+    }
+}
+
+// The "still moving" bound counts rolling resistance on at most half of the
+// steps of any millisecond: the discrete bounce of a ball on the green
+// touches it on at most 461 of any 1000 steps, whatever its first hop and
+// speed (a landing is one touching step between hops).
+TEST_F(Fate, RollingBallTouchesTheGreenOnAtMostHalfOfTheStepsOfAnyMillisecond) {
+    for (double u : {0.0, 1e-5, 1e-3, 0.05, 0.5}) {
+        for (double v : {0.0, 2.0}) {
+            SetUp();
+            Ball = TBallState{1, 0.5, r, v, 0.1, u, -0.1 / r, v / r, 3, 0, 0, 0, 0};
+            const int steps = static_cast<int>((2 * u / g / 0.6 + 0.05) / 1e-6);
+            std::vector<char> touched(static_cast<std::size_t>(steps));
+            int window = 0, most = 0;
+            for (int i = 0; i < steps; ++i) {
+                SimulationStep();
+                touched[i] = Touched(LastStepContacts, skGreen);
+                window += touched[i] - (i >= 1000 ? touched[i - 1000] : 0);
+                most = std::max(most, window);
+            }
+            EXPECT_LE(most, kMaxContactShare * 1000) << "first hop " << u << " m/s, speed " << v << " m/s";
+            EXPECT_GT(most, 400) << "first hop " << u << " m/s, speed " << v << " m/s: the ball never rolled";
+        }
+    }
 }
 
 TEST_F(Fate, RollingBallTouchesTheGreenAtLeastEveryThirdStepOnceTheHopsDie) {

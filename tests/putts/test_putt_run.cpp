@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 #include <sstream>
 #include <ostream>
 #include <string>
 
 #include "putts/course_csv.h"
 #include "putts/putt_run.h"
+#include "sim/float_errors.h"
 #include "outcome_printer.h"
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
@@ -199,6 +203,116 @@ TEST(PuttRun, FloatingPointErrorIsAnOutcome) {
     EXPECT_FALSE(r.AtRest);
     // The next putt on this thread starts clean.
     EXPECT_EQ(Putt("0.7", "0", 4).Outcome, TOutcome::Holed);
+}
+
+// What RunPutt's observer sees, against the same putt run the plain way: one
+// SimulationStep at a time, the observer after every `every`-th step and
+// after the last. `poke` runs in the observer at step 0, as code outside the
+// simulation could change the ball.
+struct TObserved {
+    std::vector<std::int64_t> Steps;
+    std::vector<TBallState> States;
+    std::vector<unsigned> Contacts;
+    bool operator==(const TObserved& o) const {
+        return Steps == o.Steps && Contacts == o.Contacts &&
+               std::memcmp(States.data(), o.States.data(), States.size() * sizeof(TBallState)) == 0 &&
+               States.size() == o.States.size();
+    }
+};
+
+template <class Poke>
+TObserved ObservedStepByStep(const char* speed, std::int64_t limit, std::int64_t every, Poke poke, std::string& message) {
+    TObserved seen;
+    const auto observe = [&](std::int64_t step) {
+        if (step == 0) poke();
+        seen.Steps.push_back(step);
+        seen.States.push_back(Ball);
+        seen.Contacts.push_back(step ? LastStepContacts : 0u);
+    };
+    SetInitialPosition(speed, "0");
+    observe(0);
+    std::int64_t step = 0;
+    try {
+        while (step < limit) {
+            ++step;
+            SimulationStep();
+            if (step % every == 0) observe(step);
+        }
+    } catch (const ESimError& e) {
+        message = e.Message();
+    }
+    if (step % every != 0) observe(step);
+    return seen;
+}
+
+template <class Poke>
+TObserved ObservedRunPutt(const char* speed, std::int64_t limit, std::int64_t every, Poke poke, std::string& message) {
+    TObserved seen;
+    const TPuttResult r = RunPutt(
+        {speed, "0", limit},
+        [&](std::int64_t step) {
+            if (step == 0) poke();
+            seen.Steps.push_back(step);
+            seen.States.push_back(Ball);
+            seen.Contacts.push_back(step ? LastStepContacts : 0u);
+        },
+        every);
+    message = r.Message;
+    return seen;
+}
+
+TEST(PuttRun, ObserversSeeWhatAStepByStepRunShows) {
+    // PhiX 400 units of the last place below the largest double and WX
+    // adding about one unit a step: some 400 steps on, PhiX overflows, in
+    // the middle of a batch. WX is also far too large for the rest check's squares, whose
+    // flags are raised outside the steps and must not count as their error.
+    constexpr double kUlp = 0x1p971;  // of the largest double
+    const auto huge_angle = [] {
+        Ball.PhiX = std::numeric_limits<double>::max() - 400 * kUlp;
+        Ball.WX = kUlp / 1e-6;
+    };
+    const auto none = [] {};
+    for (std::int64_t every : {1, 7, 250, 1000, 4000}) {
+        std::string want_message, got_message;
+        EXPECT_TRUE(ObservedRunPutt("1.95", 30'000, every, none, got_message) ==
+                    ObservedStepByStep("1.95", 30'000, every, none, want_message))
+            << "every " << every;
+        EXPECT_EQ(got_message, "");
+        const TObserved got = ObservedRunPutt("1.2", 30'000, every, huge_angle, got_message);
+        const TObserved want = ObservedStepByStep("1.2", 30'000, every, huge_angle, want_message);
+        EXPECT_EQ(want_message, "Floating point overflow");
+        EXPECT_EQ(got_message, want_message) << "every " << every;
+        EXPECT_GT(want.Steps.back(), 300);
+        EXPECT_LT(want.Steps.back(), 500);
+        EXPECT_TRUE(got == want) << "every " << every;
+        for (const TBallState& b : got.States) EXPECT_TRUE(std::isfinite(b.PhiX)) << "every " << every;
+    }
+}
+
+// A ball that has just come to rest has ended at rest, even where a rule
+// would decide it at that very check. The limit is chosen so that the "in
+// the cup for good" margin, 0.01 J/kg + 0.001 J/kg per second left, is first
+// met at the check where the rest test counts its tenth check in a row.
+TEST(PuttRun, RestIsTestedBeforeTheEarlyDecision) {
+    const TPuttResult rest = Putt("0.8", "0.02", 5);
+    ASSERT_EQ(rest.Ended, TEnded::AtRest);
+    ASSERT_EQ(rest.Outcome, TOutcome::Holed);
+    const TBallState& b = rest.Final;
+    const double energy = 0.5 * (b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ) +
+                          0.2 * kBallRadius * kBallRadius * (b.WX * b.WX + b.WY * b.WY + b.WZ * b.WZ) +
+                          9.81 * b.Z;  // J/kg, about -0.7716
+    // Time left at the last check for which the margin is met with half a
+    // check (0.5 ms, 5e-7 J/kg) to spare on both sides.
+    const double left = (-energy - 0.01) / 0.001 - 0.0005;  // s
+    TPuttSetup setup{"0.8", "0.02", rest.Steps + StepsForTime(left)};
+    setup.StopWhenDecided = true;
+    const TPuttResult decided = RunPutt(setup);
+    EXPECT_EQ(decided.Ended, TEnded::AtRest);
+    EXPECT_EQ(decided.Steps, rest.Steps);
+    EXPECT_EQ(decided.Outcome, TOutcome::Holed);
+    // One check later the margin would be met already: the rule is about to fire.
+    setup.StepLimit -= kRestCheckSteps;
+    EXPECT_EQ(RunPutt(setup).Ended, TEnded::Decided);
 }
 
 TEST(PuttRun, ContactNames) {

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
@@ -24,8 +27,11 @@
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
+#include "params/params_file.h"
+#include "sim/user_params.h"
 #include "ui/display.h"
 #include "ui/form.h"
+#include "ui/params_option.h"
 
 using namespace putt;
 
@@ -151,6 +157,47 @@ private slots:
         QCOMPARE(form->Image1->Canvas().Height(), 185);
         QCOMPARE(form->Image2->Canvas().Width(), 745);
         QCOMPARE(form->Image2->Canvas().Height(), 353);
+    }
+
+    // `--params FILE` is taken out of the arguments, Qt's own stay; a set
+    // made current before the form starts the ball where it says and draws
+    // its hole. Top view: 800 px/m around (216, 92).
+    void paramsOption() {
+        const QString path = QDir::temp().filePath(QStringLiteral("puttsim-params-test-%1.toml").arg(QCoreApplication::applicationPid()));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[hole]\nradius = 0.054\n[putt]\nstart_distance = 0.1\n");
+        }
+        QByteArray a0("puttsim"), a1("-platform"), a2("offscreen"), a3("--params"), a4 = path.toUtf8();
+        char* argv[] = {a0.data(), a1.data(), a3.data(), a4.data(), a2.data(), nullptr};
+        int argc = 5;
+        const std::optional<TUserParams> set = TakeParamsOption(argc, argv);
+        QFile::remove(path);
+        QVERIFY(set.has_value());
+        QCOMPARE(argc, 3);
+        QCOMPARE(QByteArray(argv[1]), a1);
+        QCOMPARE(QByteArray(argv[2]), a2);
+        QCOMPARE(set->HoleRadius, 0.054);
+
+        int bare_argc = 2;
+        char* bare[] = {a0.data(), a3.data(), nullptr};
+        QVERIFY_THROWS_EXCEPTION(TParamsError, TakeParamsOption(bare_argc, bare));
+        int none_argc = 1;
+        char* none[] = {a0.data(), nullptr};
+        QVERIFY(!TakeParamsOption(none_argc, none).has_value());
+
+        // 42 px above the hole's centre: beyond 0.0504 m, within 0.054 m.
+        {
+            auto form = MakeForm();
+            QCOMPARE(PixelOf(form->Image1, 216, 92 - 42), kGreen);
+        }
+        UseUserParams(*set);
+        auto form = MakeForm();
+        UseUserParams(TUserParams{});  // the other tests run on the defaults
+        QCOMPARE(Ball.X, -0.1);
+        QCOMPARE(PixelOf(form->Image1, 216, 92 - 42), kBlack);
+        QCOMPARE(PixelOf(form->Image1, 216 - 88, 92), kWhite);  // the ball, 0.1 m short, left of its centre
     }
 
     // The pictures at the start: ball 0.06 m short of the hole, no rotation.

@@ -42,6 +42,12 @@ const TReadoutCase kReadoutCases[] = {
     {"CommaSeparatorAboveOne", -12.3456, ',', "-12,3456"},
     {"SmallestShown", 0.0001, '.', "0.0001"},
     {"TenThousandthsOfALargeValue", 98765.4321, '.', "98765.4321"},
+    // Digits that exactly fill the integer part (the boundary between a
+    // whole number padded with zeros and one with decimals): no separator.
+    {"OneDigitFillsTheIntegerPart", 7, ',', "7"},
+    {"DigitsFillTheIntegerPart", -12, '.', "-12"},
+    {"FifteenDigitsFillTheIntegerPart", 123456789012345, '.', "123456789012345"},
+    {"OneDigitMoreThanTheIntegerPart", 12.3, ',', "12,3"},
     // Left to the implementer (readouts.h): 15 significant digits from 1e11 on,
     // the exponent form from 1e15 on, the special values.
     {"FifteenSignificantDigits", 123456789012.34567, '.', "123456789012.346"},

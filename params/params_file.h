@@ -1,0 +1,59 @@
+// The parameter file: every user-settable parameter of the simulation in a
+// TOML file, read, checked and printed.
+//
+// A file may set any subset of the keys; the rest keep the program's
+// defaults, bit for bit. `putt params` prints the default file, commented,
+// and every double in it is written in the shortest text that reads back to
+// the same bits, so that a run with the printed file is the very run without
+// it.
+//
+// The green's rolling resistance may be given as a stimpmeter reading
+// (`[green] stimp`, feet) instead of its rolling arm: the reader then sets the
+// arm that makes the stimpmeter's roll stop at the reading (stimp.h).
+//
+// Errors: TParamsError, whose message names the file, the line and the key
+// (`green.toml:7: hole.radius: ...`). The tools exit with status 2 on it.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sim/user_params.h"
+
+namespace putt {
+
+class TParamsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file as read: the simulation's set and what lies outside it.
+struct TParamsFile {
+    TUserParams Params;               // the set, the defaults where the file is silent
+    std::optional<double> TimeLimit;  // s, simulated per putt (`[putt] time_limit`), if given
+    std::optional<double> Stimp;      // ft, the stimpmeter reading, if the file gave one
+};
+
+// Reads TOML text; `name` names it in messages (a file's path).
+TParamsFile ReadParamsText(std::string_view text, const std::string& name);
+// Reads a file; a file that cannot be read is a TParamsError too.
+TParamsFile ReadParamsFile(const std::string& path);
+
+// The set alone, for callers without a time limit (the Python module).
+TUserParams ReadUserParamsText(std::string_view text, const std::string& name = "parameters");
+TUserParams ReadUserParamsFile(const std::string& path);
+
+// The whole file for `set` with every key, its unit and meaning in a
+// comment, and the green's stimpmeter reading as a comment;
+// ParamsFileText(TUserParams{}, 5) is what `putt params` prints.
+std::string ParamsFileText(const TUserParams& set, double time_limit);
+
+// The keys of `set` that differ from the defaults, as TOML dotted keys on one
+// line ("ball.mass=0.05 hole.radius=0.054"), each value in its shortest
+// exact text; empty for the default set. ReadUserParamsText of the same
+// keys, one per line, gives `set` back bit for bit.
+std::string NonDefaultParams(const TUserParams& set);
+
+}  // namespace putt

@@ -1,0 +1,449 @@
+// puttsim: putts and capture maps from Python, with their courses and cells
+// as numpy arrays. A thin layer over putts/ and maps/: it converts the
+// arguments as `putt` converts its options, runs the very same code with the
+// GIL released, and copies the results into numpy arrays.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "maps/map.h"
+#include "params/params_file.h"
+#include "putts/course_csv.h"
+#include "putts/number_format.h"
+#include "putts/putt_run.h"
+#include "sim/float_errors.h"
+#include "sim/number_text.h"
+#include "sim/step.h"
+#include "sim/user_params.h"
+
+namespace py = pybind11;
+using namespace putt;
+
+namespace {
+
+constexpr unsigned kMaxThreads = 4096;  // as `putt map --threads`
+
+// The longest contacts text of a course row, "green+bottom+wall+rim".
+const std::size_t kContactsWidth = ContactNames(0b11110).size();
+
+// ---- arguments -------------------------------------------------------------
+
+// The text a number argument stands for: a str as typed; an int as its
+// decimal digits; a float as its shortest round-trip text, Python's repr
+// ("1.95", "1e-05", "-0.0", "inf"), so that 1.95 is the putt typed as "1.95".
+// Other numbers (numpy's float32, Decimal, Fraction) by the float they
+// convert to.
+std::string NumberText(py::handle value, const char* name) {
+    if (PyUnicode_Check(value.ptr())) return value.cast<std::string>();
+    if (PyBool_Check(value.ptr()))
+        throw py::type_error(std::string(name) + " must be a number or a str, not bool");
+    if (PyLong_Check(value.ptr()) || (!PyFloat_Check(value.ptr()) && PyIndex_Check(value.ptr())))
+        return py::str(py::int_(py::reinterpret_borrow<py::object>(value))).cast<std::string>();
+    double number;
+    if (PyFloat_Check(value.ptr())) {
+        number = PyFloat_AsDouble(value.ptr());
+    } else if (PyNumber_Check(value.ptr()) && Py_TYPE(value.ptr())->tp_as_number->nb_float) {
+        number = py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>();
+    } else {
+        throw py::type_error(std::string(name) + " must be a number or a str, not " +
+                             std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    }
+    // What float.__repr__ writes (numpy 2's repr of a float64 adds its type).
+    char* text = PyOS_double_to_string(number, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
+    if (!text) throw py::error_already_set();
+    std::string result(text);
+    PyMem_Free(text);
+    return result;
+}
+
+// The double a number text gives, as the window and `putt` convert it; a
+// text they refuse is a ValueError with their words.
+double TextValue(const std::string& text) {
+    try {
+        return TextToFloat(text, '.');
+    } catch (const ESimError& e) {
+        throw py::value_error(e.Message());
+    }
+}
+
+// The parameters of the ball, the hole and the green. Only the defaults
+// until parameter sets can be read: then a path or a dict.
+// The TOML text of a dict of tables, {"green": {"stimp": 10.5}, ...}: each
+// number as its repr text, so a value reads back as the same double.
+std::string ParamsTomlOf(const py::dict& tables) {
+    std::string text;
+    for (const auto& [table, keys] : tables) {
+        if (!py::isinstance<py::str>(table) || !py::isinstance<py::dict>(keys))
+            throw py::type_error("params as a dict maps table names to dicts of keys and numbers");
+        text += "[" + table.cast<std::string>() + "]\n";
+        for (const auto& [key, value] : keys.cast<py::dict>()) {
+            if (!py::isinstance<py::str>(key) || py::isinstance<py::bool_>(value) ||
+                !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
+                throw py::type_error("params: the value of each key must be a number");
+            text += key.cast<std::string>() + " = " + py::repr(value).cast<std::string>() + "\n";
+        }
+    }
+    return text;
+}
+
+// None: the defaults; a path (str or os.PathLike): a parameter file as `putt
+// --params` reads it; a dict of tables: the same keys without a file.
+TParamsFile ParamsOf(const py::object& params) {
+    try {
+        if (params.is_none()) return {};
+        if (py::isinstance<py::dict>(params)) return ReadParamsText(ParamsTomlOf(params), "params");
+        const py::object path = py::module_::import("os").attr("fspath")(params);
+        if (!py::isinstance<py::str>(path)) throw py::type_error("params must be None, a path or a dict");
+        return ReadParamsFile(path.cast<std::string>());
+    } catch (const TParamsError& e) {
+        throw py::value_error(e.what());
+    }
+}
+
+// Seconds of simulated time as `putt --time-limit` reads them.
+double TimeLimitOf(const py::object& time_limit) {
+    const double limit =
+        TextValue(time_limit.is_none() ? FormatExact(kDefaultTimeLimit) : NumberText(time_limit, "time_limit"));
+    if (!(limit > 0 && limit <= kMaxTimeLimit))
+        throw py::value_error("--time-limit must be above 0 and at most " + FormatGeneral(kMaxTimeLimit, 6) + " s");
+    return limit;
+}
+
+// The simulation reads no floating-point mode but assumes the processor's
+// default one (x87 extended precision, round to nearest, no flush of
+// subnormals to zero); another extension loaded into the same process may
+// have changed it. Each call runs in the default environment and restores
+// the caller's afterwards; threads started meanwhile inherit it.
+class TDefaultFloatEnvironment {
+public:
+    TDefaultFloatEnvironment() {
+        std::fegetenv(&saved_);
+        std::fesetenv(FE_DFL_ENV);
+    }
+    ~TDefaultFloatEnvironment() { std::fesetenv(&saved_); }
+    TDefaultFloatEnvironment(const TDefaultFloatEnvironment&) = delete;
+    TDefaultFloatEnvironment& operator=(const TDefaultFloatEnvironment&) = delete;
+
+private:
+    std::fenv_t saved_;
+};
+
+// ---- one putt --------------------------------------------------------------
+
+struct TCourseRow {
+    std::int64_t Step;
+    TBallState Ball;
+    unsigned Contacts;
+};
+
+struct TPutt {
+    std::string SpeedText, OffsetText;
+    TPuttResult Result;
+    py::array Course;
+};
+
+// The course's numpy type: the columns of `putt run --csv`, in its order.
+py::dtype CourseDtype() {
+    py::list fields;
+    fields.append(py::make_tuple("step", "<i8"));
+    for (const char* name : {"time", "x", "y", "z", "vx", "vy", "vz", "wx", "wy", "wz", "phix", "phiy", "phiz"})
+        fields.append(py::make_tuple(name, "<f8"));
+    fields.append(py::make_tuple("contacts", "<U" + std::to_string(kContactsWidth)));
+    return py::dtype::from_args(fields);
+}
+
+py::array CourseArray(const std::vector<TCourseRow>& rows) {
+    const py::dtype dtype = CourseDtype();
+    py::array course(dtype, std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows.size())});
+    auto* out = static_cast<char*>(course.mutable_data());
+    const std::size_t item = static_cast<std::size_t>(dtype.itemsize());
+    for (const TCourseRow& row : rows) {
+        const TBallState& b = row.Ball;
+        char* p = out;
+        std::memcpy(p, &row.Step, 8);
+        p += 8;
+        for (double v : {b.Time, b.X, b.Y, b.Z, b.VX, b.VY, b.VZ, b.WX, b.WY, b.WZ, b.PhiX, b.PhiY, b.PhiZ}) {
+            std::memcpy(p, &v, 8);
+            p += 8;
+        }
+        // numpy's str fields are UCS-4, padded with NULs.
+        const std::string names = ContactNames(row.Contacts);
+        std::u32string wide(kContactsWidth, U'\0');
+        std::copy(names.begin(), names.end(), wide.begin());
+        std::memcpy(p, wide.data(), kContactsWidth * sizeof(char32_t));
+        out += item;
+    }
+    return course;
+}
+
+TPutt Run(const py::object& speed, const py::object& offset, const py::object& time_limit, std::int64_t every,
+          const py::object& params) {
+    // Checked in the order of `putt run`, with its words.
+    TPutt putt{NumberText(speed, "speed"), NumberText(offset, "offset"), {}, {}};
+    TextValue(putt.OffsetText);
+    TextValue(putt.SpeedText);
+    const TParamsFile file = ParamsOf(params);
+    // A file's time limit holds unless one is given, as in `putt run --params`.
+    const double limit =
+        time_limit.is_none() && file.TimeLimit ? *file.TimeLimit : TimeLimitOf(time_limit);  // s
+    if (every < 1) throw py::value_error("--every must be at least 1");
+    const TUserParams& user_params = file.Params;
+
+    std::vector<TCourseRow> rows;
+    {
+        py::gil_scoped_release unlocked;
+        TDefaultFloatEnvironment environment;
+        UseUserParams(user_params);
+        // The rows `putt run --csv --every N` writes: step 0, every N-th
+        // step, and the final state.
+        const auto observe = [&](std::int64_t step) {
+            if (step % every == 0) rows.push_back({step, Ball, step == 0 ? 0u : LastStepContacts});
+        };
+        putt.Result = RunPutt({putt.SpeedText, putt.OffsetText, StepsForTime(limit, user_params.Dt)}, observe, every);
+        if (rows.empty() || rows.back().Step != putt.Result.Steps)
+            rows.push_back({putt.Result.Steps, Ball, putt.Result.Steps ? LastStepContacts : 0u});
+    }
+    putt.Course = CourseArray(rows);
+    return putt;
+}
+
+// ---- capture maps ----------------------------------------------------------
+
+struct TMap {
+    std::vector<std::string> SpeedTexts, OffsetTexts;
+    double TimeLimit = kDefaultTimeLimit;
+    bool ToRest = false;
+    std::vector<TPuttResult> Results;  // speed-major
+};
+
+// A GIL-free wait with a way out: the calling thread watches the workers,
+// and takes the GIL about five times a second to let Python see a signal
+// (Ctrl-C) and to call the progress callback. Either's exception stops the
+// map: no further putt starts, and it is raised once the running ones are done.
+TMap CaptureMap(const py::iterable& speeds, const py::iterable& offsets, const py::object& time_limit,
+                long long threads, bool to_rest, const py::object& params, const py::object& progress) {
+    TMap map;
+    for (const auto& [axis, name] : {std::pair{&speeds, "speeds"}, std::pair{&offsets, "offsets"}})
+        if (PyUnicode_Check(axis->ptr()) || PyBytes_Check(axis->ptr()))  // a str would be its characters
+            throw py::type_error(std::string(name) + " must be a sequence of numbers, not a single str");
+    for (py::handle v : speeds) map.SpeedTexts.push_back(NumberText(v, "speed"));
+    for (py::handle v : offsets) map.OffsetTexts.push_back(NumberText(v, "offset"));
+    for (const std::string& text : map.SpeedTexts) TextValue(text);
+    for (const std::string& text : map.OffsetTexts) TextValue(text);
+    map.TimeLimit = TimeLimitOf(time_limit);
+    map.ToRest = to_rest;
+    if (threads < 0 || threads > kMaxThreads)
+        throw py::value_error("threads must be 0 (all cores) or from 1 to " + std::to_string(kMaxThreads));
+    const unsigned workers =
+        threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : static_cast<unsigned>(threads);
+    const TUserParams user_params = ParamsOf(params).Params;
+    if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
+        throw py::type_error("progress must be callable or None");
+
+    const std::int64_t step_limit = StepsForTime(map.TimeLimit, user_params.Dt);
+    std::vector<TPuttSetup> setups;
+    setups.reserve(map.SpeedTexts.size() * map.OffsetTexts.size());
+    for (const std::string& speed : map.SpeedTexts)
+        for (const std::string& offset : map.OffsetTexts) setups.push_back({speed, offset, step_limit, !to_rest});
+
+    std::atomic<bool> stop{false};
+    std::optional<py::error_already_set> failure;
+    TBatchHooks hooks;
+    hooks.Stop = &stop;
+    hooks.Progress = [&](std::size_t done, std::size_t total) {
+        if (failure) return;
+        py::gil_scoped_acquire locked;
+        try {
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+            if (!progress.is_none()) progress(done, total);
+        } catch (py::error_already_set& e) {
+            failure = std::move(e);
+            stop = true;
+        }
+    };
+    {
+        py::gil_scoped_release unlocked;
+        TDefaultFloatEnvironment environment;
+        map.Results = RunPutts(setups, user_params, workers, hooks);
+    }
+    if (failure) throw std::move(*failure);
+    return map;
+}
+
+// A numpy array of the given shape from one field of every result.
+template <class T, class Field>
+py::array_t<T> Cells(const TMap& map, Field field) {
+    py::array_t<T> a(std::vector<py::ssize_t>{static_cast<py::ssize_t>(map.SpeedTexts.size()),
+                                         static_cast<py::ssize_t>(map.OffsetTexts.size())});
+    T* out = a.mutable_data();
+    for (const TPuttResult& r : map.Results) *out++ = field(r);
+    return a;
+}
+
+// A numpy str array (fixed width, as wide as the longest) of the given shape.
+template <class Field>
+py::array TextCells(const TMap& map, Field field) {
+    std::size_t width = 1;
+    for (const TPuttResult& r : map.Results) width = std::max(width, std::string(field(r)).size());
+    py::array a(py::dtype("<U" + std::to_string(width)),
+                std::vector<py::ssize_t>{static_cast<py::ssize_t>(map.SpeedTexts.size()),
+                                         static_cast<py::ssize_t>(map.OffsetTexts.size())});
+    auto* out = static_cast<char32_t*>(a.mutable_data());
+    for (const TPuttResult& r : map.Results) {
+        const std::string text(field(r));
+        // A message may quote any text; bytes that are not ASCII are kept as
+        // the code points of their values.
+        std::fill(out, out + width, U'\0');
+        std::transform(text.begin(), text.end(), out, [](char c) { return static_cast<unsigned char>(c); });
+        out += width;
+    }
+    return a;
+}
+
+py::array_t<double> Values(const std::vector<std::string>& texts) {
+    py::array_t<double> a(static_cast<py::ssize_t>(texts.size()));
+    std::transform(texts.begin(), texts.end(), a.mutable_data(), [](const std::string& t) { return TextToFloat(t, '.'); });
+    return a;
+}
+
+std::string Repr(const TPutt& p) {
+    return "<puttsim.Putt speed " + p.SpeedText + " m/s, offset " + p.OffsetText + " m: " +
+           std::string(OutcomeName(p.Result.Outcome)) + ", " + std::string(EndedName(p.Result.Ended)) + " at " +
+           FormatGeneral(p.Result.Final.Time, 6) + " s>";
+}
+
+}  // namespace
+
+PYBIND11_MODULE(puttsim, m) {
+    m.doc() =
+        "Putts on the golf green simulation, as `putt` runs them: one putt with its course, or a capture map "
+        "of speeds x offsets on worker threads. Numbers given as float mean the text of their repr, "
+        "converted as the window converts typed text; a str is taken as typed.";
+
+    py::class_<TPutt>(m, "Putt", "One putt: its outcome, the summary of `putt run`, and its course.")
+        .def_property_readonly("speed_text", [](const TPutt& p) { return p.SpeedText; },
+                               "the speed as typed (m/s)")
+        .def_property_readonly("offset_text", [](const TPutt& p) { return p.OffsetText; },
+                               "the offset as typed (m)")
+        .def_property_readonly("outcome", [](const TPutt& p) { return std::string(OutcomeName(p.Result.Outcome)); },
+                               "'holed', 'lipped out', 'missed', 'moving' or 'error'")
+        .def_property_readonly("ended", [](const TPutt& p) { return std::string(EndedName(p.Result.Ended)); },
+                               "why it stopped: 'at rest', 'time limit' or 'error'")
+        .def_property_readonly("message", [](const TPutt& p) { return p.Result.Message; },
+                               "the floating-point error's message, '' unless the outcome is 'error'")
+        .def_property_readonly("at_rest", [](const TPutt& p) { return p.Result.AtRest; })
+        .def_property_readonly("time", [](const TPutt& p) { return p.Result.Final.Time; }, "s, at the end")
+        .def_property_readonly("steps", [](const TPutt& p) { return p.Result.Steps; }, "steps run")
+        .def_property_readonly("x", [](const TPutt& p) { return p.Result.Final.X; }, "m, final position")
+        .def_property_readonly("y", [](const TPutt& p) { return p.Result.Final.Y; }, "m, final position")
+        .def_property_readonly("z", [](const TPutt& p) { return p.Result.Final.Z; }, "m, final position")
+        .def_property_readonly("green_steps", [](const TPutt& p) { return p.Result.StepsTouching(skGreen); })
+        .def_property_readonly("bottom_steps", [](const TPutt& p) { return p.Result.StepsTouching(skBottom); })
+        .def_property_readonly("wall_steps", [](const TPutt& p) { return p.Result.StepsTouching(skWall); })
+        .def_property_readonly("rim_steps", [](const TPutt& p) { return p.Result.StepsTouching(skRim); })
+        .def_property_readonly("deepest_z", [](const TPutt& p) { return p.Result.DeepestZ; },
+                               "m, the lowest height of the centre")
+        .def_property_readonly("deepest_time", [](const TPutt& p) { return p.Result.DeepestTime; },
+                               "s, when it was first reached")
+        .def_property_readonly("course", [](const TPutt& p) { return p.Course; },
+                               "numpy structured array: the rows of `putt run --csv --every N`")
+        .def("__repr__", &Repr);
+
+    m.def("run", &Run, py::arg("speed"), py::arg("offset"), py::arg("time_limit") = py::none(),
+          py::arg("every") = 1000, py::arg("params") = py::none(),
+          "Runs one putt from the start position, as `putt run --speed SPEED --offset OFFSET "
+          "--time-limit TIME_LIMIT --csv FILE --every EVERY`: speed (m/s) and offset (m) as float, int or "
+          "str; time_limit in s of simulated time (None: the parameter file's, else 5); every: steps between the "
+          "course's rows; params: None, a parameter file's path, or its tables as a dict. "
+          "Runs with the GIL released. Raises ValueError with `putt`'s words for what it refuses.");
+
+    py::class_<TMap>(m, "CaptureMap",
+                     "A capture map: one putt per speed x offset; every cell array has the shape "
+                     "(len(speed), len(offset)).")
+        .def_property_readonly("speed", [](const TMap& c) { return Values(c.SpeedTexts); }, "m/s, as simulated")
+        .def_property_readonly("offset", [](const TMap& c) { return Values(c.OffsetTexts); }, "m, as simulated")
+        .def_property_readonly("speed_texts", [](const TMap& c) { return c.SpeedTexts; })
+        .def_property_readonly("offset_texts", [](const TMap& c) { return c.OffsetTexts; })
+        .def_property_readonly("time_limit", [](const TMap& c) { return c.TimeLimit; })
+        .def_property_readonly("to_rest", [](const TMap& c) { return c.ToRest; })
+        .def_property_readonly("outcome", [](const TMap& c) {
+            return TextCells(c, [](const TPuttResult& r) { return OutcomeName(r.Outcome); });
+        })
+        .def_property_readonly("ended", [](const TMap& c) {
+            return TextCells(c, [](const TPuttResult& r) { return EndedName(r.Ended); });
+        }, "'decided', 'at rest', 'time limit' or 'error'")
+        .def_property_readonly("time", [](const TMap& c) {
+            return Cells<double>(c, [](const TPuttResult& r) { return r.Final.Time; });
+        }, "s, when the putt stopped")
+        .def_property_readonly("x", [](const TMap& c) {
+            return Cells<double>(c, [](const TPuttResult& r) { return r.Final.X; });
+        }, "m, where the putt stopped")
+        .def_property_readonly("y", [](const TMap& c) {
+            return Cells<double>(c, [](const TPuttResult& r) { return r.Final.Y; });
+        })
+        .def_property_readonly("z", [](const TMap& c) {
+            return Cells<double>(c, [](const TPuttResult& r) { return r.Final.Z; });
+        })
+        .def_property_readonly("green_steps", [](const TMap& c) {
+            return Cells<std::int64_t>(c, [](const TPuttResult& r) { return r.StepsTouching(skGreen); });
+        })
+        .def_property_readonly("bottom_steps", [](const TMap& c) {
+            return Cells<std::int64_t>(c, [](const TPuttResult& r) { return r.StepsTouching(skBottom); });
+        })
+        .def_property_readonly("wall_steps", [](const TMap& c) {
+            return Cells<std::int64_t>(c, [](const TPuttResult& r) { return r.StepsTouching(skWall); });
+        })
+        .def_property_readonly("rim_steps", [](const TMap& c) {
+            return Cells<std::int64_t>(c, [](const TPuttResult& r) { return r.StepsTouching(skRim); });
+        })
+        .def_property_readonly("message", [](const TMap& c) {
+            return TextCells(c, [](const TPuttResult& r) { return r.Message; });
+        }, "the floating-point error's message where the outcome is 'error', else ''")
+        .def("__repr__", [](const TMap& c) {
+            return "<puttsim.CaptureMap " + std::to_string(c.SpeedTexts.size()) + " speeds x " +
+                   std::to_string(c.OffsetTexts.size()) + " offsets>";
+        });
+
+    m.def("capture_map", &CaptureMap, py::arg("speeds"), py::arg("offsets"), py::arg("time_limit") = 5.0,
+          py::arg("threads") = 0, py::arg("to_rest") = false, py::arg("params") = py::none(),
+          py::arg("progress") = py::none(),
+          "One putt per speed x offset (1-D sequences of float, int or str), as `putt map` runs each cell: "
+          "stopped as soon as its outcome can no longer change unless to_rest; on `threads` worker threads "
+          "(0: all cores) with the GIL released. progress(done, total), if given, is called from the calling "
+          "thread about five times a second; an exception from it, or Ctrl-C, stops the map. params: None, a "
+          "parameter file's path, or its tables as a dict.");
+
+    m.def("number", [](const py::object& value) { return TextValue(NumberText(value, "value")); }, py::arg("value"),
+          "The double a speed or offset argument is simulated with: the text of a float's repr, an int's "
+          "digits or a str, converted as the window converts typed text.");
+
+    m.def("map_axis", [](const py::object& min, const py::object& max, const py::object& step) {
+        TMapGrid grid;
+        grid.Speed = {TextValue(NumberText(min, "min")), TextValue(NumberText(max, "max")),
+                      TextValue(NumberText(step, "step"))};
+        grid.Offset = {0, 0, 1};  // one value: only the speed axis is checked
+        try {
+            ValidateMapGrid(grid);  // with the words of `putt map --speed-*`
+        } catch (const TUsageError& e) {
+            throw py::value_error(e.what());
+        }
+        std::vector<double> values;
+        for (std::size_t i = 0; i < grid.Speed.Count(); ++i) values.push_back(TextToFloat(grid.Speed.ValueText(i), '.'));
+        return values;
+    }, py::arg("min"), py::arg("max"), py::arg("step"),
+          "The values `putt map --speed-min MIN --speed-max MAX --speed-step STEP` runs (each as its "
+          "12-digit text): pass them to capture_map for the cells of `putt map`.");
+
+    m.attr("DEFAULT_TIME_LIMIT") = kDefaultTimeLimit;
+    m.attr("MAX_TIME_LIMIT") = kMaxTimeLimit;
+}
