@@ -2,3 +2,7 @@
 # one and on two worker threads.
 add_executable(bench_cli ${CMAKE_CURRENT_LIST_DIR}/bench_cli.cpp)
 target_link_libraries(bench_cli PRIVATE putt::maps putt::pictures benchmark::benchmark benchmark::benchmark_main)
+
+# The refinement's bookkeeping, without putts.
+add_executable(bench_refine ${CMAKE_CURRENT_LIST_DIR}/bench_refine.cpp)
+target_link_libraries(bench_refine PRIVATE putt::maps benchmark::benchmark benchmark::benchmark_main)

@@ -12,6 +12,7 @@
 #include "putts/course_csv.h"
 #include "maps/journal.h"
 #include "pictures/map_chart.h"
+#include "maps/refine.h"
 #include "putts/number_format.h"
 #include "outputs/output_file.h"
 #include "pictures/png_writer.h"
@@ -153,26 +154,40 @@ TMapGrid MapGridOf(const TMapArgs& a) {
     const TParamsFile file = ParamsOf(a.ParamsPath);
     grid.TimeLimit = TimeLimitOf(a.TimeLimit, a.TimeLimitGiven, file);
     grid.ToRest = a.ToRest;
+    grid.Refine = a.Refine;
     grid.Params = file.Params;
     ValidateMapGrid(grid);
+    ValidateRefine(grid);
     return grid;
 }
 
 int MapCommand(const TMapArgs& a, std::ostream& out) {
     const TMapGrid grid = MapGridOf(a);
     const TShard shard = ParseShard(a.Shard);
-    if (static_cast<std::size_t>(shard.Count) > grid.CellCount())
-        throw TUsageError("--" + ShardCountError(shard, grid));
+    if (static_cast<std::size_t>(shard.Count) > ShardUnits(grid))
+        throw TUsageError("--" + ShardUnitsError(shard, grid));
     if (!shard.Whole() && !a.PngPath.empty())
         throw TUsageError("--png needs the whole map: draw the chart when merging the shards");
     if (a.Threads < 1) throw TUsageError("--threads must be at least 1");
     if (a.Resume && a.CsvPath.empty())
         throw TUsageError("--resume needs -o: the journal to go on from is beside the output file");
+    // Each level of a refined map is chosen by the outcomes of the level
+    // before; it keeps no journal (a signal ends it at once, leaving no
+    // temporary), and its shards are the way to cut it into pieces.
+    if (a.Resume && grid.Refine)
+        throw TUsageError("--resume: a refined map keeps no journal; run it again, or in shards (--shard K/N)");
     // Opened before hours of computing, so that an output that cannot be
     // written is reported at once.
     TOutputSet outputs;
     TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
+    if (grid.Refine) {
+        TRefineProgress level_progress;
+        if (a.Progress) level_progress = [&](int, std::size_t done, std::size_t total) { a.Progress(done, total); };
+        const std::vector<TMapRow> rows = ComputeRefinedMap(grid, shard, a.Threads, level_progress);
+        WriteMapOutputs(MakeMapFile(grid, shard, rows), outputs, csv, png, out);
+        return 0;
+    }
     // Every finished cell goes to the journal at once; a device or a FIFO,
     // written as the map goes, has none.
     // A name too long for ".partial" (NAME_MAX, 255 bytes) has none either.

@@ -61,12 +61,13 @@ struct TMapArgs {
     bool OffsetGiven = false, AimGiven = false;  // an --offset-* or --aim-* option was given
     std::string TimeLimit = "5";  // s, simulated, per putt
     bool ToRest = false;          // every putt to rest or the limit, not only until decided
+    int Refine = 0;               // L: the grid 2^L times finer, computed where the outcome changes
     unsigned Threads = 1;
     std::string Shard = "1/1";    // K/N
     std::string CsvPath;          // standard output if empty
     std::string PngPath;          // the chart; none if empty
     bool Resume = false;          // go on from the journal CsvPath + ".partial"
-    TProgress Progress;           // none if empty
+    TProgress Progress;           // none if empty; a refined map calls it once per level
     std::string ParamsPath;       // the parameter file; the defaults if empty
     bool TimeLimitGiven = false;  // --time-limit given: it wins over the file's time limit
     TStopSignal* Stop = nullptr;  // none if null

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "maps/refine.h"
 #include "params/params_file.h"
 #include "outputs/output_file.h"
 #include "putts/number_format.h"
@@ -204,10 +205,16 @@ int RunTool(int argc, char** argv) {
     map_cmd->add_flag("--to-rest", map.ToRest,
                       "run every putt to rest or to the time limit (by default each stops as soon as its\n"
                       "outcome can no longer change, with the same outcome)");
+    map_cmd->add_option("--refine", map.Refine,
+                        "the map of the grid made 2^L times finer along both axes, computed only where the\n"
+                        "outcome changes: a square of computed points that agree is filled, one that does not\n"
+                        "is split, down to the fine grid (see docs/cli.md)")
+        ->type_name("L")->capture_default_str()->transform(kWholeNumber)->check(CLI::Range(0, kMaxRefine));
     map_cmd->add_option("--threads", map.Threads, "worker threads")->type_name("N")->capture_default_str()
         ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
     map_cmd->add_option("--shard", map.Shard,
-                        "compute only part K of N: the cells whose number (speed-major, from 0) modulo N is K-1")
+                        "compute only part K of N: the cells whose number (speed-major, from 0) modulo N is K-1;\n"
+                        "with --refine, the K-th of N runs of consecutive squares of the grid (speed-major)")
         ->type_name("K/N")
         ->capture_default_str();
     map_cmd->add_option("-o,--output", map.CsvPath, "the CSV file (default: standard output)")->type_name("FILE");

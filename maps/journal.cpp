@@ -193,14 +193,13 @@ TMapFile ComputeMapJournaled(const TMapGrid& grid, const TShard& shard, unsigned
     for (const TMapLine& line : file.Lines) kept[line.Cell] = true;
     std::vector<std::size_t> cells;
     std::vector<TPuttSetup> setups;
-    const std::int64_t step_limit = StepsForTime(grid.TimeLimit, grid.Params.Dt);
     std::size_t total = 0;  // cells of the shard
     for (std::size_t cell = 0; cell < grid.CellCount(); ++cell)
         if (shard.Contains(cell)) {
             ++total;
             if (kept[cell]) continue;
             cells.push_back(cell);
-            setups.push_back(CellSetup(grid, cell, step_limit));
+            setups.push_back(CellSetup(grid, cell));
         }
     const std::size_t already = file.Lines.size();
     std::vector<TMapLine> lines(cells.size());

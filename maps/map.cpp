@@ -155,10 +155,8 @@ TPuttSetup TMapGrid::Setup(std::size_t cell) const {
     return setup;
 }
 
-TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell, std::int64_t step_limit) {
-    TPuttSetup setup = grid.Setup(cell);
-    setup.StepLimit = step_limit;
-    return setup;
+TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell) {
+    return grid.Setup(cell);
 }
 
 std::vector<TMapRow> ComputeMap(const TMapGrid& grid, const TShard& shard, unsigned threads,

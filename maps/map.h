@@ -51,6 +51,9 @@ struct TMapGrid {
     bool ToRest = false;
     TUserParams Params;  // the ball, the hole, the green: the defaults unless a file set them
     bool OverAim = false;  // the second axis holds aims (degrees), not offsets
+    // L: the map of this grid made 2^L times finer along both axes, computed
+    // only where the outcome changes (maps/refine.h); 0 for the plain map.
+    int Refine = 0;
     std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
     std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
     std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
@@ -117,9 +120,9 @@ struct TBatchHooks {
 std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const TUserParams& params,
                                   unsigned threads, const TBatchHooks& hooks = {});
 
-// The putt of `cell`: its speed and offset texts, the step limit (the grid's
-// time limit in steps of its Params.Dt) and the grid's mode.
-TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell, std::int64_t step_limit);
+// The putt of one cell: its values as ValueText (an aim as the aim), the
+// grid's time limit in steps of its Params.Dt and its mode.
+TPuttSetup CellSetup(const TMapGrid& grid, std::size_t cell);
 
 // Runs the cells of `shard` with RunPutts and the grid's parameters; returns
 // them in cell order.

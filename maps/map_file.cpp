@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "maps/refine.h"
 #include "params/params_file.h"
 #include "putts/number_format.h"
 #include "sim/float_errors.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr char kGridPrefix[] = "# putt map";
 constexpr char kToRestFlag[] = "--to-rest";
+constexpr char kRefineOption[] = "--refine";
+constexpr char kLevelColumn[] = ",level";  // after the others, on refined maps only
 constexpr char kShardPrefix[] = "# shard ";
 // The parameters that differ from the defaults, as TOML dotted keys; no such
 // line for the default set, so that its maps stay as they always were.
@@ -72,10 +75,13 @@ std::string TMapGrid::GridLine() const {
            FormatExact(Speed.Max) + " --speed-step " + FormatExact(Speed.Step) + " --" + LineName() + "-min " +
            FormatExact(Offset.Min) + " --" + LineName() + "-max " + FormatExact(Offset.Max) + " --" + LineName() +
            "-step " + FormatExact(Offset.Step) + " --time-limit " + FormatExact(TimeLimit) +
-           (ToRest ? std::string(" ") + kToRestFlag : std::string());
+           (ToRest ? std::string(" ") + kToRestFlag : std::string()) +
+           (Refine ? std::string(" ") + kRefineOption + " " + std::to_string(Refine) : std::string());
 }
 
-std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
+namespace {
+
+std::string FormatRow(const TMapGrid& grid, const TMapRow& row) {
     const TPuttResult& r = row.Result;
     std::string line = std::to_string(row.Cell);
     line += ',' + grid.Speed.ValueText(grid.SpeedIndex(row.Cell));
@@ -88,6 +94,13 @@ std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
     return line;
 }
 
+}  // namespace
+
+std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
+    if (grid.Refine == 0) return FormatRow(grid, row);
+    return FormatRow(CellGrid(grid), row) + ',' + std::to_string(CellLevel(grid, row.Cell));
+}
+
 TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows) {
     TMapFile file{grid, shard, {}};
     for (const TMapRow& row : rows) file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(grid, row)});
@@ -95,6 +108,7 @@ TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vecto
 }
 
 std::vector<std::optional<TOutcome>> TMapFile::Outcomes() const {
+    if (Grid.Refine) return RefinedOutcomes(Grid, Lines);
     std::vector<std::optional<TOutcome>> outcomes(Grid.CellCount());
     for (const TMapLine& line : Lines) outcomes[line.Cell] = line.Outcome;
     return outcomes;
@@ -105,7 +119,7 @@ void WriteMapCsv(std::ostream& out, const TMapFile& file) {
     if (const std::string params = NonDefaultParams(file.Grid.Params); !params.empty())
         out << kParamsPrefix << params << '\n';
     if (!file.Shard.Whole()) out << kShardPrefix << file.Shard.Text() << '\n';
-    out << (file.Grid.OverAim ? kAimColumns : kColumns) << '\n';
+    out << (file.Grid.OverAim ? kAimColumns : kColumns) << (file.Grid.Refine ? kLevelColumn : "") << '\n';
     for (const TMapLine& line : file.Lines) out << line.Text << '\n';
 }
 
@@ -137,13 +151,26 @@ TMapGrid ParseGridLine(const std::string& line, const std::string& where) {
         }
     }
     std::string flag;
-    if (words >> flag) {
-        if (flag != kToRestFlag) throw fail("unexpected '" + flag + "' after --time-limit");
+    const char* after = names[6];
+    if (words >> flag && flag == kToRestFlag) {
         grid.ToRest = true;
-        if (words >> flag) throw fail("unexpected '" + flag + "' after " + kToRestFlag);
+        after = kToRestFlag;
+        flag.clear();
+        words >> flag;
     }
+    if (flag == kRefineOption) {
+        std::string value;
+        // A map run writes it for L of 1 and more only.
+        if (!(words >> value) || !ParseDecimal(value, grid.Refine) || grid.Refine < 1)
+            throw fail(std::string(kRefineOption) + " needs a whole number from 1");
+        after = kRefineOption;
+        flag.clear();
+        words >> flag;
+    }
+    if (!flag.empty()) throw fail("unexpected '" + flag + "' after " + after);
     try {
         ValidateMapGrid(grid);
+        ValidateRefine(grid);
     } catch (const TUsageError& e) {
         throw fail(e.what());
     }
@@ -215,6 +242,9 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
     if (!next()) throw TMapError(name + ": empty file");
     TMapFile file;
     file.Grid = ParseGridLine(line, where());
+    // A refined map's rows are cells of its fine grid, with their level.
+    const bool refined = file.Grid.Refine > 0;
+    const TMapGrid cells = CellGrid(file.Grid);
     if (!next()) throw TMapError(where() + ": no column names");
     if (line.rfind(kParamsPrefix, 0) == 0) {
         // One key=value per TOML line: the parameter file's own reader checks them.
@@ -235,24 +265,33 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         } catch (const TUsageError& e) {
             throw TMapError(where() + ": " + e.what());
         }
-        if (static_cast<std::size_t>(file.Shard.Count) > file.Grid.CellCount())
-            throw TMapError(where() + ": " + ShardCountError(file.Shard, file.Grid));
+        if (static_cast<std::size_t>(file.Shard.Count) > ShardUnits(file.Grid))
+            throw TMapError(where() + ": " + ShardUnitsError(file.Shard, file.Grid));
         if (!next()) throw TMapError(where() + ": no column names");
     }
-    if (line != (file.Grid.OverAim ? kAimColumns : kColumns)) throw TMapError(where() + ": unexpected column names");
-    std::vector<bool> seen(file.Grid.CellCount());
+    if (line != std::string(file.Grid.OverAim ? kAimColumns : kColumns) + (refined ? kLevelColumn : ""))
+        throw TMapError(where() + ": unexpected column names");
+    const std::size_t column_count = kColumnCount + (refined ? 1 : 0);
+    std::vector<bool> seen(cells.CellCount());
     while (next()) {
         const std::vector<std::string> fields = SplitCsv(line);
         TMapLine row;
         row.Text = line;
-        if (fields.size() != kColumnCount) throw TMapError(where() + ": expected " + std::to_string(kColumnCount) + " fields");
+        if (fields.size() != column_count) throw TMapError(where() + ": expected " + std::to_string(column_count) + " fields");
         if (!ParseDecimal(fields[0], row.Cell) || row.Cell >= seen.size())
             throw TMapError(where() + ": cell '" + fields[0] + "' is not a cell of the grid");
-        if (fields[1] != file.Grid.Speed.ValueText(file.Grid.SpeedIndex(row.Cell)) ||
-            fields[2] != file.Grid.Offset.ValueText(file.Grid.OffsetIndex(row.Cell)))
+        if (fields[1] != cells.Speed.ValueText(cells.SpeedIndex(row.Cell)) ||
+            fields[2] != cells.Offset.ValueText(cells.OffsetIndex(row.Cell)))
             throw TMapError(where() + ": speed and " + file.Grid.LineName() + " do not match cell " + fields[0] +
                             " of the grid");
-        if (!file.Shard.Contains(row.Cell))
+        if (refined) {
+            int level = -1;
+            const int expected = CellLevel(file.Grid, row.Cell);
+            if (!ParseDecimal(fields[14], level) || level != expected)
+                throw TMapError(where() + ": level '" + fields[14] + "' is not cell " + fields[0] + "'s level " +
+                                std::to_string(expected));
+        }
+        if (refined ? !RefinedShardContains(file.Grid, file.Shard, row.Cell) : !file.Shard.Contains(row.Cell))
             throw TMapError(where() + ": cell " + fields[0] + " does not belong to shard " + file.Shard.Text());
         if (seen[row.Cell]) throw TMapError(where() + ": cell " + fields[0] + " appears twice");
         seen[row.Cell] = true;
@@ -264,8 +303,36 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
     }
     std::sort(file.Lines.begin(), file.Lines.end(),
               [](const TMapLine& a, const TMapLine& b) { return a.Cell < b.Cell; });
+    if (refined) CheckRefinedLines(file.Grid, file.Shard, file.Lines, name);
     return file;
 }
+
+namespace {
+
+// The shards of a refined map, checked to fit together: their rows joined,
+// each point on a side between two shards' squares kept once.
+TMapFile MergeRefined(const std::vector<TMapFile>& shards, const std::vector<std::string>& names) {
+    std::vector<std::pair<const TMapLine*, std::size_t>> lines;  // a row and the file it is from
+    for (std::size_t i = 0; i < shards.size(); ++i)
+        for (const TMapLine& line : shards[i].Lines) lines.emplace_back(&line, i);
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first->Cell < b.first->Cell; });
+    TMapFile whole{shards.front().Grid, TShard{}, {}};
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const auto& [line, file] = lines[n];
+        if (n > 0 && lines[n - 1].first->Cell == line->Cell) {
+            // The same putt, computed by both: anything but the same bytes is damage.
+            if (lines[n - 1].first->Text != line->Text)
+                throw TMapError("cell " + std::to_string(line->Cell) + " differs between '" +
+                                names[lines[n - 1].second] + "' and '" + names[file] + "'");
+            continue;
+        }
+        whole.Lines.push_back(*line);
+    }
+    CheckRefinedLines(whole.Grid, TShard{}, whole.Lines, "the merged map");
+    return whole;
+}
+
+}  // namespace
 
 TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std::string>& names) {
     if (shards.empty()) throw TMapError("no map files to merge");
@@ -297,6 +364,7 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
         if (!given.contains(k))
             throw TMapError("shard " + std::to_string(k) + "/" + std::to_string(count) + " is missing");
 
+    if (first.Grid.Refine) return MergeRefined(shards, names);
     TMapFile whole{first.Grid, TShard{}, {}};
     for (const TMapFile& s : shards) whole.Lines.insert(whole.Lines.end(), s.Lines.begin(), s.Lines.end());
     std::sort(whole.Lines.begin(), whole.Lines.end(),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "maps/refine.h"
 #include "params/params_file.h"
 #include "params/stimp.h"
 #include "putts/number_format.h"
@@ -18,6 +19,7 @@ constexpr int kTickLength = 6;   // px
 constexpr int kGap = 6;          // px between a tick and its label
 constexpr int kSwatch = 18;      // px, side of a legend swatch
 constexpr int kLegendRow = 28;   // px from one legend entry to the next
+constexpr int kNoteGap = 8;      // px from the note's base line to the next line's top
 constexpr TColor kInk{0, 0, 0};
 
 constexpr char kSpeedLabel[] = "speed (m/s)";
@@ -120,7 +122,7 @@ std::string TickLabel(double value) {
     return text == "-0" ? "0" : text;
 }
 
-TChartLayout MapChartLayout(const TMapGrid& grid) {
+TChartLayout MapChartLayout(const TMapGrid& grid, const std::string& note) {
     TChartLayout l;
     const std::size_t ns = grid.Speed.Count(), no = grid.Offset.Count();
     l.CellWidth = std::clamp(720 / static_cast<int>(std::max<std::size_t>(ns, 1)), 1, 48);
@@ -132,6 +134,7 @@ TChartLayout MapChartLayout(const TMapGrid& grid) {
     for (double t : l.OffsetTicks) label_width = std::max(label_width, LabelWidth(TickLabel(t)));
     l.PlotLeft = kMargin + label_width + kGap + kTickLength;
     l.PlotTop = kMargin + TextH() + 18 + TextH() + 12;  // title, then the offset axis's label
+    if (!note.empty()) l.PlotTop += TextH() + kNoteGap;
     const int plot_right = l.PlotLeft + static_cast<int>(ns) * l.CellWidth;
     const int plot_bottom = l.PlotTop + static_cast<int>(no) * l.CellHeight;
     l.LegendLeft = plot_right + 2 * kMargin;
@@ -141,7 +144,8 @@ TChartLayout MapChartLayout(const TMapGrid& grid) {
     for (TOutcome o : kAllOutcomes) legend_width = std::max(legend_width, LabelWidth(OutcomeName(o)));
     const int last_tick_half = LabelWidth(TickLabel(l.SpeedTicks.back())) / 2;
     l.Width = std::max({l.LegendLeft + kSwatch + 10 + legend_width + kMargin,
-                        2 * kMargin + TitleWidth(Title(grid)), plot_right + last_tick_half + kMargin});
+                        2 * kMargin + TitleWidth(Title(grid)), 2 * kMargin + LabelWidth(note),
+                        plot_right + last_tick_half + kMargin});
     const int legend_bottom = l.LegendTop + static_cast<int>(std::size(kAllOutcomes)) * kLegendRow;
     l.Height = std::max(plot_bottom + kTickLength + kGap + TextH() + 12 + TextH() + kMargin,
                         legend_bottom + kMargin);
@@ -156,8 +160,9 @@ TRect MapCellBox(const TChartLayout& l, const TMapGrid& grid, std::size_t speed_
     return {left, top, left + l.CellWidth, top + l.CellHeight};
 }
 
-void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes) {
-    const TChartLayout l = MapChartLayout(grid);
+void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes,
+                  const std::string& note) {
+    const TChartLayout l = MapChartLayout(grid, note);
     const std::size_t ns = grid.Speed.Count(), no = grid.Offset.Count();
     const int plot_right = l.PlotLeft + static_cast<int>(ns) * l.CellWidth;
     const int plot_bottom = l.PlotTop + static_cast<int>(no) * l.CellHeight;
@@ -175,6 +180,7 @@ void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<st
     ShowText(cr, kMargin, kMargin + TextAscent(cr), Title(grid));
     SetFont(cr, kFontSize);
     const int text_h = TextH();
+    if (!note.empty()) ShowText(cr, kMargin, kMargin + TextAscent(cr) + 18 + text_h, note);
 
     for (std::size_t cell = 0; cell < grid.CellCount() && cell < outcomes.size(); ++cell) {
         const TRect box = MapCellBox(l, grid, grid.SpeedIndex(cell), grid.OffsetIndex(cell));
@@ -214,10 +220,23 @@ void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<st
     }
 }
 
+std::string RefineNote(const TMapFile& file) {
+    if (file.Grid.Refine == 0) return {};
+    const TMapGrid cells = CellGrid(file.Grid);
+    const double share = 100.0 * static_cast<double>(file.Lines.size()) / static_cast<double>(cells.CellCount());
+    return "refined " + std::to_string(file.Grid.Refine) + (file.Grid.Refine == 1 ? " time" : " times") + " from " +
+           std::to_string(file.Grid.Speed.Count()) + " x " + std::to_string(file.Grid.Offset.Count()) + " to " +
+           std::to_string(cells.Speed.Count()) + " x " + std::to_string(cells.Offset.Count()) + ": " +
+           std::to_string(file.Lines.size()) + " of " + std::to_string(cells.CellCount()) + " putts computed (" +
+           FormatGeneral(std::round(share * 10) / 10, 4) + " %), the rest filled";
+}
+
 void WriteMapChart(const TMapFile& file, std::ostream& out) {
-    const TChartLayout layout = MapChartLayout(file.Grid);
+    const TMapGrid cells = CellGrid(file.Grid);
+    const std::string note = RefineNote(file);
+    const TChartLayout layout = MapChartLayout(cells, note);
     TChartImage image(layout.Width, layout.Height, {255, 255, 255});
-    DrawMapChart(image, file.Grid, file.Outcomes());
+    DrawMapChart(image, cells, file.Outcomes(), note);
     image.WritePng(out);
 }
 

@@ -27,7 +27,9 @@ struct TChartLayout {
     std::vector<double> OffsetTicks;    // m
 };
 
-TChartLayout MapChartLayout(const TMapGrid& grid);
+// `note`, if not empty, is a line under the title (a refined map's share of
+// computed points).
+TChartLayout MapChartLayout(const TMapGrid& grid, const std::string& note = {});
 
 // The pixel box of one cell: columns [Left, Right), rows [Top, Bottom).
 TRect MapCellBox(const TChartLayout& layout, const TMapGrid& grid, std::size_t speed_index,
@@ -43,9 +45,15 @@ std::string TickLabel(double value);
 // Paints the chart of `outcomes` (one per cell of `grid`) on a picture of at
 // least MapChartLayout's size: blocks, frame and swatches on whole pixels,
 // the labels in antialiased type.
-void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes);
+void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<std::optional<TOutcome>>& outcomes,
+                  const std::string& note = {});
 
-// Writes `file`'s chart as PNG to `out`.
+// The note of a refined map's chart: how many of the fine grid's points were
+// computed; empty for a map that is not refined.
+std::string RefineNote(const TMapFile& file);
+
+// Writes `file`'s chart as PNG to `out`; a refined map's at the resolution
+// of its fine grid, the filled squares included, with RefineNote.
 void WriteMapChart(const TMapFile& file, std::ostream& out);
 
 }  // namespace putt
