@@ -10,14 +10,29 @@
 namespace putt {
 namespace {
 
+// The side of the hole the ball is on along one axis; on the axis itself,
+// the side it is heading for.
 int Direction(double position, double velocity, double spin_along) {
-    // The side of the hole the ball is on along one axis; on the axis itself,
-    // the side it is heading for.
     if (position != 0) return position > 0 ? 1 : -1;
     if (velocity != 0) return velocity > 0 ? 1 : -1;
     if (spin_along != 0) return spin_along > 0 ? 1 : -1;
     return 0;
 }
+
+}  // namespace
+
+bool AwayAlongBothAxes(const TBallState& b) {
+    // Rolling in +x means WY > 0, rolling in +y means WX < 0: away from the
+    // hole along an axis, both the velocity and its rolling spin must point
+    // away (no backspin that could pull the ball back).
+    const int dx = Direction(b.X, b.VX, b.WY), dy = Direction(b.Y, b.VY, -b.WX);
+    if (b.VX * dx < 0 || b.WY * dx < 0 || b.VY * dy < 0 || -b.WX * dy < 0) return false;
+    if (dx == 0 && (b.VX != 0 || b.WY != 0)) return false;
+    if (dy == 0 && (b.VY != 0 || b.WX != 0)) return false;
+    return true;
+}
+
+namespace {
 
 // In the cup below green level with too little energy, by a margin, to lift
 // the centre to green level: per unit mass, translation, spin (a solid
@@ -38,13 +53,7 @@ bool AwayForGood(const TBallState& b, const TSimParams& p, double& landing) {
     const double reach = p.HoleRadius + kOutDistanceMargin;
     if (!(b.X * b.X + b.Y * b.Y > reach * reach) || !(b.Z > 0)) return false;
 
-    // Rolling in +x means WY > 0, rolling in +y means WX < 0: away from the
-    // hole along an axis, both the velocity and its rolling spin must point
-    // away (no backspin that could pull the ball back).
-    const int dx = Direction(b.X, b.VX, b.WY), dy = Direction(b.Y, b.VY, -b.WX);
-    if (b.VX * dx < 0 || b.WY * dx < 0 || b.VY * dy < 0 || -b.WX * dy < 0) return false;
-    if (dx == 0 && (b.VX != 0 || b.WY != 0)) return false;
-    if (dy == 0 && (b.VY != 0 || b.WX != 0)) return false;
+    if (!AwayAlongBothAxes(b)) return false;
 
     // The highest the centre can rise: on its way up now, or after its next
     // landing. Flight only brakes VZ, and a green contact sets it to -e times

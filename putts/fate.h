@@ -31,6 +31,11 @@ double OutForGoodWithin(const TBallState& b, const TSimParams& p);
 // out of the hole; 0 where the rule cannot tell.
 double StillMovingFor(const TBallState& b, const TSimParams& p);
 
+// Moving and spinning away from the hole along both axes, or still on an
+// axis and not moving across it: on a flat green nothing but a contact can
+// turn such a ball back towards the hole.
+bool AwayAlongBothAxes(const TBallState& b);
+
 // The margins the rules keep (see docs/cli.md), exposed for the tests.
 inline constexpr double kOutDistanceMargin = 0.005;   // m, beyond the hole's circle
 inline constexpr double kBandMargin = 0.002;          // m, below the top of the band without Magnus terms

@@ -8,23 +8,6 @@
 namespace putt {
 namespace {
 
-int Direction(double position, double velocity, double spin_along) {
-    if (position != 0) return position > 0 ? 1 : -1;
-    if (velocity != 0) return velocity > 0 ? 1 : -1;
-    if (spin_along != 0) return spin_along > 0 ? 1 : -1;
-    return 0;
-}
-
-// Moving and spinning away from the hole along both axes (the flat rule's
-// condition): on a flat green nothing can turn such a ball back.
-bool AwayAlongBothAxes(const TBallState& b) {
-    const int dx = Direction(b.X, b.VX, b.WY), dy = Direction(b.Y, b.VY, -b.WX);
-    if (b.VX * dx < 0 || b.WY * dx < 0 || b.VY * dy < 0 || -b.WX * dy < 0) return false;
-    if (dx == 0 && (b.VX != 0 || b.WY != 0)) return false;
-    if (dy == 0 && (b.VY != 0 || b.WX != 0)) return false;
-    return true;
-}
-
 // Kinetic energy per unit mass, translation and spin (I/m = 0.4 r²), J/kg.
 double Kinetic(const TBallState& b, const TSimParams& p) {
     const double v2 = b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ;

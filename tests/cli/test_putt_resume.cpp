@@ -26,7 +26,10 @@ extern char** environ;
 namespace putt {
 namespace {
 
-// 8 speeds x 8 offsets across the capture region: 64 cells, some 2 s of work.
+// 8 speeds x 8 offsets across the capture region: 64 cells. The maps run
+// every putt to rest (some 0.15 s of work a cell): decided early, a shard of
+// eight cells would be done in less time than it takes to start `putt`, and
+// a signal sent once the first row is in would find most maps finished.
 const std::vector<std::string> kGrid = {"--speed-min",  "0.5",   "--speed-max",  "2.25", "--speed-step",
                                         "0.25",         "--offset-min", "-0.035", "--offset-max", "0.035",
                                         "--offset-step", "0.01"};
@@ -80,7 +83,7 @@ std::vector<std::string> Args(std::vector<std::string> args, const std::vector<s
 }
 
 std::vector<std::string> MapArgs(const std::vector<std::string>& more) {
-    return Args(Args({"map"}, kGrid), more);
+    return Args(Args(Args({"map"}, kGrid), {"--to-rest"}), more);
 }
 
 // Runs to the end; returns the exit status (-1 if killed).
@@ -248,9 +251,9 @@ TEST(PuttResume, JournalOfAnotherMapIsRefused) {
         int Status;
         std::string Message;  // the start of standard error
     } cases[] = {
-        {MapArgs({"-o", "map.csv", "--resume", "--to-rest"}), 1,
-         "putt: error: map.csv.partial belongs to another map than this one: it was computed without --to-rest, "
-         "this map with --to-rest"},
+        {Args(Args({"map"}, kGrid), {"-o", "map.csv", "--resume"}), 1,
+         "putt: error: map.csv.partial belongs to another map than this one: it was computed with --to-rest, "
+         "this map without --to-rest"},
         {MapArgs({"-o", "map.csv", "--resume", "--time-limit", "4"}), 1,
          "putt: error: map.csv.partial belongs to another map than this one: another grid"},
         {MapArgs({"-o", "map.csv", "--resume", "--shard", "1/2"}), 1,
