@@ -24,8 +24,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 
 # Programs built here run on an x86-64 host through the user-mode emulator
-# (test discovery at build time, ctest, the programs' own tests).
+# (test discovery at build time, ctest, the programs' own tests). The dynamic
+# loader comes from the cross toolchain's C library (-L); the C library must
+# come from the same build, not from the arm64 packages' libc6 (another
+# Debian revision, found first on the loader's default path): a loader and a
+# libc of two builds disagree on their shared structures, and the first
+# thread a program starts then never returns from its creation.
 find_program(PUTT_QEMU_AARCH64 qemu-aarch64)
 if(PUTT_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PUTT_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PUTT_QEMU_AARCH64} -L /usr/aarch64-linux-gnu
+      -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
 endif()

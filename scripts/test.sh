@@ -67,7 +67,7 @@ cmake --build build-arm64 --parallel "$jobs"
 # bits there too) run there, without the whole putts (tens of seconds each),
 # and `putt` as a whole runs the table of putts below, compared with the x87
 # build byte for byte.
-QEMU_LD_PREFIX=/usr/aarch64-linux-gnu ctest --test-dir build-arm64 --output-on-failure --parallel "$jobs" \
+ctest --test-dir build-arm64 --output-on-failure --parallel "$jobs" \
   -R '^(sim|views|params)\.' -E 'sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit'
 
 echo "== the same table of putts from every build" >&2
@@ -75,7 +75,10 @@ table=$(mktemp -d)
 trap 'rm -rf "$table"' EXIT
 bash scripts/putt_table.sh "$table/x87" build/cli/putt
 bash scripts/putt_table.sh "$table/soft" build-soft/cli/putt
-QEMU_LD_PREFIX=/usr/aarch64-linux-gnu bash scripts/putt_table.sh "$table/arm64" build-arm64/cli/putt qemu-aarch64
+# The emulator as the toolchain file sets it (the loader and the C library
+# of one build; cmake/aarch64-linux-gnu.cmake says why).
+bash scripts/putt_table.sh "$table/arm64" build-arm64/cli/putt \
+  qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib
 diff -r "$table/x87" "$table/soft"
 diff -r "$table/x87" "$table/arm64"
 echo "The table of putts is byte-identical from the x87, the software-extended and the ARM64 build:" >&2
