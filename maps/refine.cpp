@@ -228,13 +228,14 @@ TRefinement Refine(const TMapGrid& grid, const TShard& shard, const TEvaluate& e
 }
 
 std::vector<TMapRow> ComputeRefinedMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
-                                       const TRefineProgress& progress) {
+                                       const TRefineProgress& progress, const std::atomic<bool>* stop) {
     const TMapGrid cells = CellGrid(grid);
     std::vector<TMapRow> rows;
     Refine(grid, shard, [&](int level, const std::vector<std::size_t>& batch) {
         std::vector<TPuttSetup> setups;
         for (std::size_t cell : batch) setups.push_back(CellSetup(cells, cell));
         TBatchHooks hooks;
+        hooks.Stop = stop;
         if (progress)
             hooks.Progress = [&progress, level](std::size_t done, std::size_t total) { progress(level, done, total); };
         std::vector<TPuttResult> results = RunPutts(setups, grid.Params, threads, hooks);

@@ -23,6 +23,7 @@
 // split, so a one-line map refines along the other axis.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -89,9 +90,11 @@ using TRefineProgress = std::function<void(int level, std::size_t done, std::siz
 
 // Computes the shard's refined map with RunPutts (the grid's parameters and
 // mode) level by level; returns its computed cells (of CellGrid(grid)) in
-// cell order.
+// cell order. Once `stop` reads true no further putt starts (as
+// TBatchHooks::Stop) and what is returned is meaningless.
 std::vector<TMapRow> ComputeRefinedMap(const TMapGrid& grid, const TShard& shard, unsigned threads,
-                                       const TRefineProgress& progress = {});
+                                       const TRefineProgress& progress = {},
+                                       const std::atomic<bool>* stop = nullptr);
 
 // Checks that `lines` (in cell order) are exactly the cells the shard's
 // refinement computes, given their outcomes: throws TMapError, prefixed by

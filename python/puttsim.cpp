@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "maps/map.h"
+#include "maps/map_file.h"
+#include "maps/refine.h"
 #include "params/params_file.h"
 #include "putts/course_csv.h"
 #include "putts/number_format.h"
@@ -85,7 +88,7 @@ std::string ParamsTomlOf(const py::dict& tables) {
     for (const auto& [table, keys] : tables) {
         if (!py::isinstance<py::str>(table) || !py::isinstance<py::dict>(keys))
             throw py::type_error("params as a dict maps table names to dicts of keys and numbers");
-        text += "[" + table.cast<std::string>() + "]\n";
+        text.append("[").append(table.cast<std::string>()).append("]\n");
         for (const auto& [key, value] : keys.cast<py::dict>()) {
             if (!py::isinstance<py::str>(key) || py::isinstance<py::bool_>(value) ||
                 !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
@@ -227,8 +230,61 @@ struct TMap {
     bool OverAim = false;
     double TimeLimit = kDefaultTimeLimit;
     bool ToRest = false;
+    int Refine = 0;
     std::vector<TPuttResult> Results;  // speed-major
+    // Per cell: the refinement level at which it was computed (0 for every
+    // cell of a plain map), or -1 for a cell filled from its square's corners.
+    std::vector<int> Levels;
 };
+
+// A filled cell of a refined map: its outcome, and no putt.
+constexpr int kFilled = -1;
+
+// An axis of a refined map, (min, max, step) as `putt map --speed-* ...`.
+TAxis AxisOf(const py::object& triple, const char* name) {
+    if (PyUnicode_Check(triple.ptr()) || PyBytes_Check(triple.ptr()) || py::len(triple) != 3)
+        throw py::type_error(std::string("with refine, ") + name + " is (min, max, step), as the options of `putt map`");
+    const py::sequence values = py::reinterpret_borrow<py::sequence>(triple);
+    return {TextValue(NumberText(values[0], "min")), TextValue(NumberText(values[1], "max")),
+            TextValue(NumberText(values[2], "step"))};
+}
+
+// The refined map of the grid, as `putt map ... --refine L` computes it,
+// laid out on the fine grid.
+void ComputeRefined(TMap& map, TMapGrid grid, unsigned workers, TBatchHooks& hooks) {
+    try {
+        ValidateMapGrid(grid);
+        ValidateRefine(grid);
+    } catch (const TUsageError& e) {
+        throw py::value_error(e.what());
+    }
+    const TMapGrid fine = CellGrid(grid);
+    for (std::size_t i = 0; i < fine.Speed.Count(); ++i) map.SpeedTexts.push_back(fine.Speed.ValueText(i));
+    for (std::size_t i = 0; i < fine.Offset.Count(); ++i) map.OffsetTexts.push_back(fine.Offset.ValueText(i));
+    std::vector<TMapRow> rows;
+    {
+        py::gil_scoped_release unlocked;
+        TDefaultFloatEnvironment environment;
+        TRefineProgress progress;
+        if (hooks.Progress) progress = [&](int, std::size_t done, std::size_t total) { hooks.Progress(done, total); };
+        rows = ComputeRefinedMap(grid, TShard{}, workers, progress, hooks.Stop);
+    }
+    if (hooks.Stop->load()) return;  // the caller raises what stopped it
+    const std::vector<std::optional<TOutcome>> outcomes =
+        RefinedOutcomes(grid, MakeMapFile(grid, TShard{}, rows).Lines);
+    map.Results.assign(fine.CellCount(), TPuttResult{});
+    map.Levels.assign(fine.CellCount(), kFilled);
+    for (std::size_t cell = 0; cell < fine.CellCount(); ++cell) {
+        TPuttResult& r = map.Results[cell];
+        r.Outcome = outcomes[cell].value_or(TOutcome::Error);
+        const double nan = std::nan("");
+        r.Final.Time = r.Final.X = r.Final.Y = r.Final.Z = nan;
+    }
+    for (TMapRow& row : rows) {
+        map.Levels[row.Cell] = CellLevel(grid, row.Cell);
+        map.Results[row.Cell] = std::move(row.Result);
+    }
+}
 
 // A GIL-free wait with a way out: the calling thread watches the workers,
 // and takes the GIL about five times a second to let Python see a signal
@@ -236,7 +292,7 @@ struct TMap {
 // map: no further putt starts, and it is raised once the running ones are done.
 TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, const py::object& time_limit,
                 long long threads, bool to_rest, const py::object& params, const py::object& progress,
-                const py::object& aims) {
+                const py::object& aims, int refine) {
     TMap map;
     // A map over speed x offset, or, as `putt map --aim-*`, over speed x aim.
     if (offsets_or_none.is_none() == aims.is_none())
@@ -244,14 +300,25 @@ TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, c
     map.OverAim = !aims.is_none();
     const py::object& second = map.OverAim ? aims : offsets_or_none;
     const char* second_name = map.OverAim ? "aims" : "offsets";
+    map.Refine = refine;
+    TMapGrid grid;
+    if (refine != 0) {
+        grid.Speed = AxisOf(speeds, "speeds");
+        grid.Offset = AxisOf(second, second_name);
+        grid.OverAim = map.OverAim;
+        grid.Refine = refine;
+    }
     for (const auto& [axis, name] : {std::pair{&static_cast<const py::object&>(speeds), "speeds"},
                                      std::pair{&second, second_name}})
         if (PyUnicode_Check(axis->ptr()) || PyBytes_Check(axis->ptr()))  // a str would be its characters
             throw py::type_error(std::string(name) + " must be a sequence of numbers, not a single str");
-    for (py::handle v : speeds) map.SpeedTexts.push_back(NumberText(v, "speed"));
-    for (py::handle v : py::iterable(second)) map.OffsetTexts.push_back(NumberText(v, map.OverAim ? "aim" : "offset"));
-    for (const std::string& text : map.SpeedTexts) TextValue(text);
-    for (const std::string& text : map.OffsetTexts) TextValue(text);
+    if (refine == 0) {
+        for (py::handle v : speeds) map.SpeedTexts.push_back(NumberText(v, "speed"));
+        for (py::handle v : py::iterable(second))
+            map.OffsetTexts.push_back(NumberText(v, map.OverAim ? "aim" : "offset"));
+        for (const std::string& text : map.SpeedTexts) TextValue(text);
+        for (const std::string& text : map.OffsetTexts) TextValue(text);
+    }
     map.TimeLimit = TimeLimitOf(time_limit);
     map.ToRest = to_rest;
     if (threads < 0 || threads > kMaxThreads)
@@ -261,16 +328,6 @@ TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, c
     const TUserParams user_params = ParamsOf(params).Params;
     if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
         throw py::type_error("progress must be callable or None");
-
-    const std::int64_t step_limit = StepsForTime(map.TimeLimit, user_params.Dt);
-    std::vector<TPuttSetup> setups;
-    setups.reserve(map.SpeedTexts.size() * map.OffsetTexts.size());
-    for (const std::string& speed : map.SpeedTexts)
-        for (const std::string& second_value : map.OffsetTexts) {
-            TPuttSetup setup{speed, map.OverAim ? "0" : second_value, step_limit, !to_rest};
-            if (map.OverAim) setup.AimText = second_value;
-            setups.push_back(setup);
-        }
 
     std::atomic<bool> stop{false};
     std::optional<py::error_already_set> failure;
@@ -287,11 +344,30 @@ TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, c
             stop = true;
         }
     };
+    if (refine != 0) {
+        grid.TimeLimit = map.TimeLimit;
+        grid.ToRest = to_rest;
+        grid.Params = user_params;
+        ComputeRefined(map, grid, workers, hooks);
+        if (failure) throw std::move(*failure);
+        return map;
+    }
+
+    const std::int64_t step_limit = StepsForTime(map.TimeLimit, user_params.Dt);
+    std::vector<TPuttSetup> setups;
+    setups.reserve(map.SpeedTexts.size() * map.OffsetTexts.size());
+    for (const std::string& speed : map.SpeedTexts)
+        for (const std::string& second_value : map.OffsetTexts) {
+            TPuttSetup setup{speed, map.OverAim ? "0" : second_value, step_limit, !to_rest};
+            if (map.OverAim) setup.AimText = second_value;
+            setups.push_back(setup);
+        }
     {
         py::gil_scoped_release unlocked;
         TDefaultFloatEnvironment environment;
         map.Results = RunPutts(setups, user_params, workers, hooks);
     }
+    map.Levels.assign(map.Results.size(), 0);
     if (failure) throw std::move(*failure);
     return map;
 }
@@ -306,17 +382,21 @@ py::array_t<T> Cells(const TMap& map, Field field) {
     return a;
 }
 
-// A numpy str array (fixed width, as wide as the longest) of the given shape.
+// A numpy str array (fixed width, as wide as the longest) of the given
+// shape, from the text of every cell (by its index).
 template <class Field>
 py::array TextCells(const TMap& map, Field field) {
+    std::vector<std::string> texts;
     std::size_t width = 1;
-    for (const TPuttResult& r : map.Results) width = std::max(width, std::string(field(r)).size());
+    for (std::size_t cell = 0; cell < map.Results.size(); ++cell) {
+        texts.emplace_back(field(cell));
+        width = std::max(width, texts.back().size());
+    }
     py::array a(py::dtype("<U" + std::to_string(width)),
                 std::vector<py::ssize_t>{static_cast<py::ssize_t>(map.SpeedTexts.size()),
                                          static_cast<py::ssize_t>(map.OffsetTexts.size())});
     auto* out = static_cast<char32_t*>(a.mutable_data());
-    for (const TPuttResult& r : map.Results) {
-        const std::string text(field(r));
+    for (const std::string& text : texts) {
         // A message may quote any text; bytes that are not ASCII are kept as
         // the code points of their values.
         std::fill(out, out + width, U'\0');
@@ -399,11 +479,20 @@ PYBIND11_MODULE(puttsim, m) {
         .def_property_readonly("time_limit", [](const TMap& c) { return c.TimeLimit; })
         .def_property_readonly("to_rest", [](const TMap& c) { return c.ToRest; })
         .def_property_readonly("outcome", [](const TMap& c) {
-            return TextCells(c, [](const TPuttResult& r) { return OutcomeName(r.Outcome); });
+            return TextCells(c, [&](std::size_t i) { return OutcomeName(c.Results[i].Outcome); });
         })
         .def_property_readonly("ended", [](const TMap& c) {
-            return TextCells(c, [](const TPuttResult& r) { return EndedName(r.Ended); });
-        }, "'decided', 'at rest', 'time limit' or 'error'")
+            return TextCells(c, [&](std::size_t i) {
+                return c.Levels[i] == kFilled ? std::string_view("filled") : EndedName(c.Results[i].Ended);
+            });
+        }, "'decided', 'at rest', 'time limit' or 'error'; 'filled' for a cell of a refined map that was not computed")
+        .def_property_readonly("level", [](const TMap& c) {
+            py::array_t<int> a(std::vector<py::ssize_t>{static_cast<py::ssize_t>(c.SpeedTexts.size()),
+                                                        static_cast<py::ssize_t>(c.OffsetTexts.size())});
+            std::copy(c.Levels.begin(), c.Levels.end(), a.mutable_data());
+            return a;
+        }, "the refinement level at which a cell was computed (0 for every cell of a plain map), -1 where filled")
+        .def_property_readonly("refine", [](const TMap& c) { return c.Refine; })
         .def_property_readonly("time", [](const TMap& c) {
             return Cells<double>(c, [](const TPuttResult& r) { return r.Final.Time; });
         }, "s, when the putt stopped")
@@ -429,7 +518,7 @@ PYBIND11_MODULE(puttsim, m) {
             return Cells<std::int64_t>(c, [](const TPuttResult& r) { return r.StepsTouching(skRim); });
         })
         .def_property_readonly("message", [](const TMap& c) {
-            return TextCells(c, [](const TPuttResult& r) { return r.Message; });
+            return TextCells(c, [&](std::size_t i) { return std::string_view(c.Results[i].Message); });
         }, "the floating-point error's message where the outcome is 'error', else ''")
         .def("__repr__", [](const TMap& c) {
             return "<puttsim.CaptureMap " + std::to_string(c.SpeedTexts.size()) + " speeds x " +
@@ -438,12 +527,15 @@ PYBIND11_MODULE(puttsim, m) {
 
     m.def("capture_map", &CaptureMap, py::arg("speeds"), py::arg("offsets") = py::none(), py::arg("time_limit") = 5.0,
           py::arg("threads") = 0, py::arg("to_rest") = false, py::arg("params") = py::none(),
-          py::arg("progress") = py::none(), py::arg("aims") = py::none(),
+          py::arg("progress") = py::none(), py::arg("aims") = py::none(), py::arg("refine") = 0,
           "One putt per speed x offset (1-D sequences of float, int or str), as `putt map` runs each cell: "
           "stopped as soon as its outcome can no longer change unless to_rest; on `threads` worker threads "
           "(0: all cores) with the GIL released. progress(done, total), if given, is called from the calling "
           "thread about five times a second; an exception from it, or Ctrl-C, stops the map. params: None, a "
-          "parameter file's path, or its tables as a dict.");
+          "parameter file's path, or its tables as a dict. refine=L: the map of the grid made 2^L times finer, as "
+          "`putt map --refine L`, computed only where the outcome changes; speeds and offsets (or aims) are then "
+          "each (min, max, step) as the options of `putt map`, the arrays have the fine grid's shape, and a "
+          "filled cell has its square's outcome, 'filled' in ended, -1 in level and NaN in time, x, y and z.");
 
     m.def("number", [](const py::object& value) { return TextValue(NumberText(value, "value")); }, py::arg("value"),
           "The double a speed or offset argument is simulated with: the text of a float's repr, an int's "

@@ -108,3 +108,55 @@ def test_map_over_aims_is_putt_maps_over_aims(tmp_path):
     assert m.offset is None and list(m.aim) == [-4.0, 0.0, 4.0]
     with pytest.raises(ValueError):
         puttsim.capture_map([1.0], [0.0], aims=[0.0])
+
+
+def test_refined_map_is_putt_map_refine():
+    # 3 x 3 grid points refined twice: a 9 x 9 fine grid across the lip-outs
+    # near the centre line; every computed point is the row `putt map
+    # --refine 2` writes for it.
+    speed, offset, level = ("1.5", "2.1", "0.3"), ("-0.02", "0.02", "0.02"), 2
+    _, header, rows = putt_csv("map", "--speed-min", speed[0], "--speed-max", speed[1], "--speed-step", speed[2],
+                               "--offset-min", offset[0], "--offset-max", offset[1], "--offset-step", offset[2],
+                               "--time-limit", "2", "--refine", str(level), "--threads", "2", "-o", "{csv}")
+    assert header[-1] == "level"
+    m = puttsim.capture_map(speed, tuple(float(v) for v in offset), time_limit=2, refine=level, threads=2)
+    fine = (2 * 2**level + 1, 2 * 2**level + 1)
+    assert m.outcome.shape == fine and m.level.shape == fine and m.refine == level
+    assert np.array_equal(m.speed, np.array(puttsim.map_axis(1.5, 2.1, 0.3 / 2**level)))
+    computed = {int(r[0]): r for r in rows}
+    for cell in range(fine[0] * fine[1]):
+        i, j = divmod(cell, fine[1])
+        if cell in computed:
+            r = computed[cell]
+            assert (m.outcome[i, j], m.ended[i, j], int(m.level[i, j])) == (r[3], r[4], int(r[14]))
+            for k, field in enumerate(["time", "x", "y", "z"], start=5):
+                assert bits(getattr(m, field)[i, j]) == bits(float(r[k])), (cell, field)
+            assert int(m.rim_steps[i, j]) == int(r[12])
+        else:
+            assert (m.ended[i, j], int(m.level[i, j])) == ("filled", -1)
+            assert np.isnan(m.time[i, j]) and np.isnan(m.x[i, j])
+    # A filled cell takes the outcome of the finest square of computed
+    # corners around it that all agree.
+    level_of = np.where(m.level >= 0, m.level, level + 1)
+    for i, j in zip(*np.nonzero(m.level < 0)):
+        for k in range(level - 1, -1, -1):
+            s = 2 ** (level - k)
+            i0, j0 = i // s * s, j // s * s
+            corners = [(a, b) for a in {i0, min(i0 + s, fine[0] - 1)} for b in {j0, min(j0 + s, fine[1] - 1)}]
+            outcomes = {m.outcome[c] for c in corners}
+            if all(level_of[c] <= k for c in corners) and len(outcomes) == 1:
+                assert m.outcome[i, j] == outcomes.pop(), (i, j)
+                break
+        else:
+            pytest.fail(f"cell {i}, {j} is filled but no square of agreeing corners holds it")
+    assert "lipped out" in set(m.outcome.reshape(-1)) and len(computed) < fine[0] * fine[1]
+
+
+@pytest.mark.parametrize("kwargs,error,words", [
+    (dict(speeds=[1.5, 2.1], offsets=(0, 0.02, 0.01), refine=1), TypeError, "(min, max, step)"),
+    (dict(speeds=(1.5, 2.1, 0.3), offsets=(0, 0.02, 0.01), refine=17), ValueError, "--refine must be 0 to 16, not 17"),
+    (dict(speeds=(2.1, 1.5, 0.3), offsets=(0, 0.02, 0.01), refine=1), ValueError, "--speed-max"),
+])
+def test_refined_map_refuses_what_putt_refuses(kwargs, error, words):
+    with pytest.raises(error, match=words.replace("(", r"\(").replace(")", r"\)")):
+        puttsim.capture_map(**kwargs)
