@@ -154,6 +154,14 @@ constexpr int CountLeadingZeros(u128 v) {
     return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
 }
 
+// Whether a significand `hi` with the fraction `frac` below it (as a 64-bit
+// word) rounds up to nearest even: above half a unit, or at exactly half with
+// an odd unit. As a carry out of frac + 2^63 - 1 + (hi & 1), one addition.
+PUTT_SOFT_HOT constexpr bool RoundsUp(std::uint64_t hi, std::uint64_t frac) {
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(frac, SoftExt::kIntegerBit - 1 + (hi & 1), &sum);
+}
+
 // Rounds m * 2^(exp - bias - 127), m with bit 127 set, plus a nonzero tail
 // below m where `sticky`, to the nearest extended value (ties to even).
 // Below the normal range the significand is denormalised first, so that it
@@ -204,7 +212,7 @@ PUTT_SOFT_HOT constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky
     // A sticky tail only matters at exactly half, where a 1 in the lowest
     // bit of the rest stands for it.
     const std::uint64_t rest = lo | static_cast<std::uint64_t>(sticky);
-    hi += rest > SoftExt::kIntegerBit - (hi & 1);
+    hi += RoundsUp(hi, rest);
     if (hi == 0) [[unlikely]] {  // carried out of the significand
         hi = SoftExt::kIntegerBit;
         ++exp;
@@ -308,7 +316,7 @@ PUTT_SOFT_HOT constexpr SoftExt AddUnpacked(Unpacked x, Unpacked y) {
     }
     // Round up above half a unit, or at exactly half with an odd unit; the
     // sticky bit is the lowest of frac, which only matters at exactly half.
-    hi += frac > SoftExt::kIntegerBit - (hi & 1);
+    hi += RoundsUp(hi, frac);
     if (hi == 0) [[unlikely]] {  // carried out of the significand
         hi = SoftExt::kIntegerBit;
         ++exp;
@@ -438,13 +446,13 @@ PUTT_SOFT_HOT constexpr SoftExt DivUnpacked(bool neg, Unpacked x, Unpacked y) {
     const bool top = x.sig >= y.sig;
     std::uint64_t low_rem = 0;
     const std::uint64_t low = DivideWide(top ? x.sig - y.sig : x.sig, 0, y.sig, low_rem);
-    u128 q = (u128{top} << 64 | low) << 1;
-    u128 rem = u128{low_rem} << 1;
-    if (rem >= y.sig) {
-        q |= 1;
-        rem -= y.sig;
-    }
-    const int s = CountLeadingZeros(q);
+    // The last quotient bit and the remainder by selection, not a branch.
+    const u128 rem2 = u128{low_rem} << 1;
+    const bool last = __builtin_expect_with_probability(rem2 >= y.sig, 1, 0.5);
+    const u128 q = (u128{top} << 64 | low) << 1 | last;
+    const u128 rem = rem2 - (last ? y.sig : 0);
+    // x.sig * 2^64 / y.sig >= 2^63: q has 66 bits with the top one, else 65.
+    const int s = 63 - top;
     return RoundPack(neg, x.exp - y.exp + SoftExt::kBias + 62 - s, q << s, rem != 0);
 }
 
@@ -607,8 +615,7 @@ constexpr SoftExt::operator double() const {
     // zero fraction.
     if (const int fe = ExponentField() - kBias + 1023; static_cast<unsigned>(fe - 1) < 0x7fd) [[likely]] {
         std::uint64_t q = sig_ >> 11;
-        const std::uint64_t rest = sig_ & 0x7ff;
-        q += (rest > 0x400) | ((rest == 0x400) & q);
+        q += soft::RoundsUp(q, sig_ << 53);
         return std::bit_cast<double>(sign | ((std::uint64_t(fe - 1) << 52) + q));
     }
     if (IsNaN()) {
