@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
         Compare(c, "==", a, b, [&] { return na == nb; }, [&] { return a == b; });
         Compare(c, "to double", a, b, [&] { return static_cast<double>(na); }, [&] { return static_cast<double>(a); });
         Compare(c, "* double", a, b, [&] { return na * nd; }, [&] { return a * d; });
+        Compare(c, "+ double", a, b, [&] { return na + nd; }, [&] { return a + d; });
+        Compare(c, "double -", a, b, [&] { return nd - na; }, [&] { return d - a; });
+        Compare(c, "/ double", a, b, [&] { return na / nd; }, [&] { return a / d; });
         if (c.operations >= next_report) {
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("%" PRIu64 " operations, %" PRIu64 " mismatches, %.0f s\n", c.operations, c.mismatches, s);

@@ -98,7 +98,8 @@ public:
 
     static constexpr SoftExt FromBits(bool negative, int exponent_field, std::uint64_t significand) {
         SoftExt r;
-        r.se_ = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent_field);
+        r.exp_ = exponent_field;
+        r.neg_ = negative;
         r.sig_ = significand;
         return r;
     }
@@ -109,8 +110,8 @@ public:
     static constexpr SoftExt DefaultNaN() { return FromBits(true, kMaxField, kIntegerBit | kQuietBit); }
 
     constexpr std::uint64_t Significand() const { return sig_; }
-    constexpr int ExponentField() const { return se_ & 0x7fff; }
-    constexpr bool Negative() const { return se_ >> 15; }
+    constexpr int ExponentField() const { return exp_; }
+    constexpr bool Negative() const { return neg_; }
     constexpr bool IsNaN() const { return ExponentField() == kMaxField && (sig_ << 1) != 0; }
     constexpr bool IsSignalingNaN() const { return IsNaN() && !(sig_ & kQuietBit); }
     constexpr bool IsInf() const { return ExponentField() == kMaxField && (sig_ << 1) == 0; }
@@ -125,7 +126,11 @@ public:
 
 private:
     std::uint64_t sig_ = 0;  // significand, integer bit explicit (bit 63)
-    std::uint16_t se_ = 0;   // sign (bit 15) and biased exponent
+    // The sign and the biased exponent (0 to 0x7fff) apart, each in a word
+    // of its own: packed into the 16 bits of the format, every operation
+    // would take them apart and put them together again.
+    std::int32_t exp_ = 0;
+    bool neg_ = false;
 };
 
 namespace soft {
@@ -147,6 +152,14 @@ PUTT_SOFT_HOT constexpr Unpacked Unpack(SoftExt x) {
 constexpr int CountLeadingZeros(u128 v) {
     const auto hi = static_cast<std::uint64_t>(v >> 64);
     return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+// Whether a significand `hi` with the fraction `frac` below it (as a 64-bit
+// word) rounds up to nearest even: above half a unit, or at exactly half with
+// an odd unit. As a carry out of frac + 2^63 - 1 + (hi & 1), one addition.
+PUTT_SOFT_HOT constexpr bool RoundsUp(std::uint64_t hi, std::uint64_t frac) {
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(frac, SoftExt::kIntegerBit - 1 + (hi & 1), &sum);
 }
 
 // Rounds m * 2^(exp - bias - 127), m with bit 127 set, plus a nonzero tail
@@ -199,7 +212,7 @@ PUTT_SOFT_HOT constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky
     // A sticky tail only matters at exactly half, where a 1 in the lowest
     // bit of the rest stands for it.
     const std::uint64_t rest = lo | static_cast<std::uint64_t>(sticky);
-    hi += rest > SoftExt::kIntegerBit - (hi & 1);
+    hi += RoundsUp(hi, rest);
     if (hi == 0) [[unlikely]] {  // carried out of the significand
         hi = SoftExt::kIntegerBit;
         ++exp;
@@ -234,8 +247,8 @@ constexpr bool BothNormal(SoftExt a, SoftExt b) {
            static_cast<unsigned>(b.ExponentField() - 1) < SoftExt::kMaxField - 1;
 }
 
-// The sum of two finite nonzero unpacked values.
-PUTT_SOFT_HOT constexpr SoftExt AddUnpacked(Unpacked x, Unpacked y) {
+// The sum of two finite nonzero unpacked values, subnormal ones included.
+constexpr SoftExt AddUnpackedWide(Unpacked x, Unpacked y) {
     if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) std::swap(x, y);
     // 63 guard bits below each significand; what is shifted out of the
     // smaller one leaves a sticky 1 at the bottom. Up to 63 places nothing
@@ -257,6 +270,62 @@ PUTT_SOFT_HOT constexpr SoftExt AddUnpacked(Unpacked x, Unpacked y) {
     return RoundPack(x.neg, x.exp + 1 - s, r << s, false);
 }
 
+[[gnu::noinline]] inline SoftExt AddUnpackedSlow(Unpacked x, Unpacked y) { return AddUnpackedWide(x, y); }
+
+// The same for two normal values, in 64-bit words: the significand of the
+// larger one and a word of fraction below it hold the exact sum or
+// difference wherever the exponents differ by less than 64 (what is shifted
+// out of a carry leaves a sticky bit). A result outside the normal range, a
+// larger difference of exponents or a cancellation of more than 64 bits goes
+// to the general routine.
+PUTT_SOFT_HOT constexpr SoftExt AddUnpacked(Unpacked x, Unpacked y) {
+    if (std::is_constant_evaluated()) return AddUnpackedWide(x, y);
+    if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) std::swap(x, y);
+    const auto d = static_cast<unsigned>(x.exp - y.exp);
+    if (d >= 64) [[unlikely]]
+        return AddUnpackedSlow(x, y);
+    const std::uint64_t shifted = y.sig >> d;
+    const std::uint64_t out = (y.sig << 1) << (63 - d);  // the bits shifted out, at the top of a word
+    std::uint64_t hi, frac;
+    int exp = x.exp;
+    if (x.neg == y.neg) {
+        if (__builtin_add_overflow(x.sig, shifted, &hi)) {
+            // A carry: one place right, the lowest bit shifted out as sticky.
+            frac = hi << 63 | out >> 1 | (out & 1);
+            hi = hi >> 1 | SoftExt::kIntegerBit;
+            ++exp;
+        } else {
+            frac = out;
+        }
+    } else {
+        // (x.sig, 0) - (shifted, out) as one 128-bit number.
+        frac = 0 - out;
+        hi = x.sig - shifted - (out != 0);
+        if (!(hi >> 63)) {
+            if (hi == 0) [[unlikely]] {
+                if (frac == 0) return SoftExt();  // x - x is +0
+                return AddUnpackedSlow(x, y);
+            }
+            const int s = std::countl_zero(hi);  // 1 to 63
+            hi = hi << s | (frac >> 1) >> (63 - s);
+            frac <<= s;
+            exp -= s;
+            if (exp <= 0) [[unlikely]]
+                return AddUnpackedSlow(x, y);
+        }
+    }
+    // Round up above half a unit, or at exactly half with an odd unit; the
+    // sticky bit is the lowest of frac, which only matters at exactly half.
+    hi += RoundsUp(hi, frac);
+    if (hi == 0) [[unlikely]] {  // carried out of the significand
+        hi = SoftExt::kIntegerBit;
+        ++exp;
+    }
+    if (exp >= SoftExt::kMaxField) [[unlikely]]
+        return AddUnpackedSlow(x, y);
+    return SoftExt::FromBits(x.neg, exp, hi);
+}
+
 constexpr SoftExt AddGeneral(SoftExt a, SoftExt b) {
     if (!BothNormal(a, b)) [[unlikely]] {
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
@@ -266,7 +335,7 @@ constexpr SoftExt AddGeneral(SoftExt a, SoftExt b) {
         if (a.IsZero()) return b;
         if (b.IsZero()) return a;
     }
-    return AddUnpacked(Unpack(a), Unpack(b));
+    return AddUnpackedWide(Unpack(a), Unpack(b));
 }
 [[gnu::noinline]] inline SoftExt AddSlow(SoftExt a, SoftExt b) { return AddGeneral(a, b); }
 
@@ -286,6 +355,19 @@ PUTT_SOFT_HOT constexpr SoftExt Add(SoftExt a, SoftExt b) {
 
 // The product of two finite nonzero unpacked values.
 PUTT_SOFT_HOT constexpr SoftExt MulUnpacked(bool neg, Unpacked x, Unpacked y) {
+    if (!std::is_constant_evaluated()) {
+        // A factor that the compiler knows to be a power of two (the 1 of
+        // `Sgn(v) * 1`, a 2): the other significand, exactly, where the
+        // product is normal. No test at all for any other factor.
+        if (__builtin_constant_p(y.sig) && y.sig == SoftExt::kIntegerBit) {
+            const int e = x.exp + y.exp - SoftExt::kBias;
+            if (static_cast<unsigned>(e - 1) < SoftExt::kMaxField - 1) return SoftExt::FromBits(neg, e, x.sig);
+        }
+        if (__builtin_constant_p(x.sig) && x.sig == SoftExt::kIntegerBit) {
+            const int e = x.exp + y.exp - SoftExt::kBias;
+            if (static_cast<unsigned>(e - 1) < SoftExt::kMaxField - 1) return SoftExt::FromBits(neg, e, y.sig);
+        }
+    }
     const u128 p = u128{x.sig} * y.sig;  // in [2^126, 2^128)
     const bool top = static_cast<bool>(p >> 127);
     return RoundPack(neg, x.exp + y.exp - SoftExt::kBias + top, top ? p : p << 1, false);
@@ -351,19 +433,26 @@ PUTT_SOFT_HOT constexpr SoftExt Div(SoftExt a, SoftExt b) {
 
 // The quotient of two finite nonzero unpacked values.
 PUTT_SOFT_HOT constexpr SoftExt DivUnpacked(bool neg, Unpacked x, Unpacked y) {
+    // A divisor that the compiler knows to be a power of two (the 2 of
+    // `* 1 / 2`): the dividend's significand, exactly, where the quotient is
+    // normal. No test at all for any other divisor.
+    if (!std::is_constant_evaluated() && __builtin_constant_p(y.sig) && y.sig == SoftExt::kIntegerBit) {
+        const int e = x.exp - y.exp + SoftExt::kBias;
+        if (static_cast<unsigned>(e - 1) < SoftExt::kMaxField - 1) return SoftExt::FromBits(neg, e, x.sig);
+    }
     // q = x.sig * 2^65 / y.sig in (2^64, 2^66): 65 or 66 bits, enough for the
     // rounding bit; the remainder is the sticky tail. The top bit of
     // x.sig * 2^64 / y.sig first, then the 64 below it.
     const bool top = x.sig >= y.sig;
     std::uint64_t low_rem = 0;
     const std::uint64_t low = DivideWide(top ? x.sig - y.sig : x.sig, 0, y.sig, low_rem);
-    u128 q = (u128{top} << 64 | low) << 1;
-    u128 rem = u128{low_rem} << 1;
-    if (rem >= y.sig) {
-        q |= 1;
-        rem -= y.sig;
-    }
-    const int s = CountLeadingZeros(q);
+    // The last quotient bit and the remainder by selection, not a branch.
+    const u128 rem2 = u128{low_rem} << 1;
+    const bool last = __builtin_expect_with_probability(rem2 >= y.sig, 1, 0.5);
+    const u128 q = (u128{top} << 64 | low) << 1 | last;
+    const u128 rem = rem2 - (last ? y.sig : 0);
+    // x.sig * 2^64 / y.sig >= 2^63: q has 66 bits with the top one, else 65.
+    const int s = 63 - top;
     return RoundPack(neg, x.exp - y.exp + SoftExt::kBias + 62 - s, q << s, rem != 0);
 }
 
@@ -372,12 +461,19 @@ inline std::uint64_t IntegerSqrt(u128 v) {
     // A double's root is within a few thousand of the answer; one Newton
     // step, q + (v - q^2) / 2q with the small correction in double, brings it
     // within one, and the integer tests settle the last unit.
-    const double guess = std::sqrt(static_cast<double>(v));
-    std::uint64_t q = guess >= 0x1p64 ? ~0ull : static_cast<std::uint64_t>(guess);
-    const u128 square = u128{q} * q;
-    const double residual = square <= v ? static_cast<double>(v - square) : -static_cast<double>(square - v);
-    const auto corrected = static_cast<i128>(q) + static_cast<i128>(residual / (2.0 * static_cast<double>(q)));
-    q = static_cast<std::uint64_t>(std::clamp<i128>(corrected, 1, i128{~0ull}));
+    // The conversions go through signed 64-bit integers, which the processor
+    // converts in one instruction (128-bit and unsigned ones are library
+    // calls); the bits they drop are far below the guess's error.
+    const double guess = std::sqrt(static_cast<double>(static_cast<std::int64_t>(v >> 66)) * 0x1p66);  // >= 2^63
+    std::uint64_t q = guess >= 0x1p64 ? ~0ull
+                                      : static_cast<std::uint64_t>(static_cast<std::int64_t>(guess - 0x1p63)) +
+                                            (1ull << 63);
+    // v - q^2, |v - q^2| < 2^80, as a signed number.
+    const auto residual = static_cast<i128>(v - u128{q} * q);
+    const auto step = static_cast<std::int64_t>(
+        static_cast<double>(static_cast<std::int64_t>(residual >> 16)) * 0x1p16 / (2.0 * guess));
+    const std::uint64_t corrected = q + static_cast<std::uint64_t>(step);
+    q = step >= 0 && corrected < q ? ~0ull : corrected;  // not past 2^64 - 1
     while (u128{q} * q > v) --q;
     while (v - u128{q} * q > 2 * u128{q}) ++q;  // (q + 1)^2 <= v
     return q;
@@ -504,8 +600,7 @@ constexpr SoftExt::SoftExt(long double v) {
         unsigned char padding[sizeof(long double) - 10];
     };
     const auto x = std::bit_cast<X87>(v);
-    sig_ = x.sig;
-    se_ = x.se;
+    *this = FromBits(x.se >> 15, x.se & 0x7fff, x.sig);
 }
 #elif LDBL_MANT_DIG == 113
 constexpr SoftExt::SoftExt(long double v) : SoftExt(FromBinary128(std::bit_cast<u128>(v))) {}
@@ -520,8 +615,7 @@ constexpr SoftExt::operator double() const {
     // zero fraction.
     if (const int fe = ExponentField() - kBias + 1023; static_cast<unsigned>(fe - 1) < 0x7fd) [[likely]] {
         std::uint64_t q = sig_ >> 11;
-        const std::uint64_t rest = sig_ & 0x7ff;
-        q += (rest > 0x400) | ((rest == 0x400) & q);
+        q += soft::RoundsUp(q, sig_ << 53);
         return std::bit_cast<double>(sign | ((std::uint64_t(fe - 1) << 52) + q));
     }
     if (IsNaN()) {
@@ -563,15 +657,15 @@ constexpr SoftExt::operator I() const {
     return Negative() ? static_cast<I>(0 - static_cast<U>(mag)) : static_cast<I>(mag);
 }
 
-constexpr SoftExt operator+(SoftExt a, SoftExt b) { return soft::Add(a, b); }
+PUTT_SOFT_HOT constexpr SoftExt operator+(SoftExt a, SoftExt b) { return soft::Add(a, b); }
 // A NaN keeps its sign through a subtraction.
-constexpr SoftExt operator-(SoftExt a, SoftExt b) {
+PUTT_SOFT_HOT constexpr SoftExt operator-(SoftExt a, SoftExt b) {
     if (!soft::BothNormal(a, b)) [[unlikely]]
         return a.IsNaN() || b.IsNaN() ? soft::PropagateNaN(a, b) : soft::Add(a, -b);
     return soft::Add(a, -b);
 }
-constexpr SoftExt operator*(SoftExt a, SoftExt b) { return soft::Mul(a, b); }
-constexpr SoftExt operator/(SoftExt a, SoftExt b) { return soft::Div(a, b); }
+PUTT_SOFT_HOT constexpr SoftExt operator*(SoftExt a, SoftExt b) { return soft::Mul(a, b); }
+PUTT_SOFT_HOT constexpr SoftExt operator/(SoftExt a, SoftExt b) { return soft::Div(a, b); }
 constexpr SoftExt& SoftExt::operator+=(SoftExt b) { return *this = *this + b; }
 constexpr SoftExt& SoftExt::operator-=(SoftExt b) { return *this = *this - b; }
 constexpr SoftExt& SoftExt::operator*=(SoftExt b) { return *this = *this * b; }
@@ -593,46 +687,65 @@ constexpr bool operator>=(SoftExt a, SoftExt b) {
 // A double, float or integer on either side converts exactly first, as the
 // hardware loads it; templates so that no implicit conversion competes.
 namespace soft {
-// A double operand of an arithmetic operation, unpacked where both it and the
-// other operand are normal (the common case, computed inline); `op` is the
-// operation on the unpacked values, `general` the one on the values.
-template <class Op, class General>
-PUTT_SOFT_HOT constexpr SoftExt MixedDouble(SoftExt a, double d, bool double_first, Op op, General general) {
+// A double operand of an arithmetic operation (`op` one of + - * /), unpacked
+// where both it and the other operand are normal (the common case, computed
+// inline); a zero double with a normal value, frequent in the formulas (a
+// ball rolling straight has no sideways velocity or spin), is settled inline
+// too, everything else by the operation on the values.
+template <char op>
+PUTT_SOFT_HOT constexpr SoftExt MixedDouble(SoftExt a, double d, bool double_first) {
     const auto bits = std::bit_cast<std::uint64_t>(d);
     const int e = static_cast<int>(bits >> 52) & 0x7ff;
-    if (static_cast<unsigned>(e - 1) < 0x7fe && static_cast<unsigned>(a.ExponentField() - 1) < SoftExt::kMaxField - 1)
-        [[likely]] {
-        const Unpacked x{a.Negative(), a.ExponentField(), a.Significand()};
-        const Unpacked y{static_cast<bool>(bits >> 63), e - 1023 + SoftExt::kBias, SoftExt::kIntegerBit | bits << 11};
-        return double_first ? op(y, x) : op(x, y);
+    const bool d_neg = bits >> 63;
+    const bool a_normal = static_cast<unsigned>(a.ExponentField() - 1) < SoftExt::kMaxField - 1;
+    if (static_cast<unsigned>(e - 1) < 0x7fe && a_normal) [[likely]] {
+        Unpacked x{a.Negative(), a.ExponentField(), a.Significand()};
+        Unpacked y{d_neg, e - 1023 + SoftExt::kBias, SoftExt::kIntegerBit | bits << 11};
+        if (double_first) std::swap(x, y);
+        if constexpr (op == '+') return AddUnpacked(x, y);
+        if constexpr (op == '-') {
+            y.neg = !y.neg;
+            return AddUnpacked(x, y);
+        }
+        if constexpr (op == '*') return MulUnpacked(x.neg != y.neg, x, y);
+        if constexpr (op == '/') return DivUnpacked(x.neg != y.neg, x, y);
     }
-    return double_first ? general(SoftExt(d), a) : general(a, SoftExt(d));
+    if ((bits << 1) == 0 && a_normal) {  // a normal value and a zero: exact, no fault
+        if constexpr (op == '+') return a;
+        if constexpr (op == '-') return double_first ? -a : a;
+        if constexpr (op == '*') return SoftExt::FromBits(a.Negative() != d_neg, 0, 0);
+        if constexpr (op == '/') {
+            if (double_first) return SoftExt::FromBits(a.Negative() != d_neg, 0, 0);
+        }
+    }
+    const SoftExt x = double_first ? SoftExt(d) : a, y = double_first ? a : SoftExt(d);
+    if constexpr (op == '+') return x + y;
+    if constexpr (op == '-') return x - y;
+    if constexpr (op == '*') return x * y;
+    if constexpr (op == '/') return x / y;
 }
 }  // namespace soft
 
-#define PUTT_SOFT_MIXED_DOUBLE(op, unpacked)                                                          \
-    PUTT_SOFT_HOT constexpr SoftExt operator op(SoftExt a, double b) {                                 \
-        if (std::is_constant_evaluated()) return a op SoftExt(b);                                     \
-        return soft::MixedDouble(a, b, false, unpacked, [](SoftExt x, SoftExt y) { return x op y; }); \
-    }                                                                                                 \
-    PUTT_SOFT_HOT constexpr SoftExt operator op(double a, SoftExt b) {                                 \
-        if (std::is_constant_evaluated()) return SoftExt(a) op b;                                     \
-        return soft::MixedDouble(b, a, true, unpacked, [](SoftExt x, SoftExt y) { return x op y; });  \
+#define PUTT_SOFT_MIXED_DOUBLE(op)                                                  \
+    PUTT_SOFT_HOT constexpr SoftExt operator op(SoftExt a, double b) {              \
+        if (std::is_constant_evaluated()) return a op SoftExt(b);                   \
+        return soft::MixedDouble<(#op)[0]>(a, b, false);                            \
+    }                                                                               \
+    PUTT_SOFT_HOT constexpr SoftExt operator op(double a, SoftExt b) {              \
+        if (std::is_constant_evaluated()) return SoftExt(a) op b;                   \
+        return soft::MixedDouble<(#op)[0]>(b, a, true);                             \
     }
-PUTT_SOFT_MIXED_DOUBLE(+, [](soft::Unpacked x, soft::Unpacked y) { return soft::AddUnpacked(x, y); })
-PUTT_SOFT_MIXED_DOUBLE(-, [](soft::Unpacked x, soft::Unpacked y) {
-    y.neg = !y.neg;
-    return soft::AddUnpacked(x, y);
-})
-PUTT_SOFT_MIXED_DOUBLE(*, [](soft::Unpacked x, soft::Unpacked y) { return soft::MulUnpacked(x.neg != y.neg, x, y); })
-PUTT_SOFT_MIXED_DOUBLE(/, [](soft::Unpacked x, soft::Unpacked y) { return soft::DivUnpacked(x.neg != y.neg, x, y); })
+PUTT_SOFT_MIXED_DOUBLE(+)
+PUTT_SOFT_MIXED_DOUBLE(-)
+PUTT_SOFT_MIXED_DOUBLE(*)
+PUTT_SOFT_MIXED_DOUBLE(/)
 #undef PUTT_SOFT_MIXED_DOUBLE
 
 #define PUTT_SOFT_MIXED(op)                                                                           \
     template <SoftOperand T>                                                                          \
-    constexpr auto operator op(SoftExt a, T b) { return a op SoftExt(b); }                            \
+    PUTT_SOFT_HOT constexpr auto operator op(SoftExt a, T b) { return a op SoftExt(b); }              \
     template <SoftOperand T>                                                                          \
-    constexpr auto operator op(T a, SoftExt b) { return SoftExt(a) op b; }
+    PUTT_SOFT_HOT constexpr auto operator op(T a, SoftExt b) { return SoftExt(a) op b; }
 PUTT_SOFT_MIXED(+)
 PUTT_SOFT_MIXED(-)
 PUTT_SOFT_MIXED(*)

@@ -129,11 +129,34 @@ public:
         ge.Check(Native([&] { return na >= nb; }), Soft([&] { return a >= b; }), ab);
         neg.Check(Native([&] { return -na; }), Soft([&] { return -a; }), Show(a));
         abs.Check(Native([&] { return __builtin_fabsl(na); }), Soft([&] { return fabs(a); }), Show(a));
+        // Powers of two that the compiler sees as constants, which take a
+        // shortcut, and a zero double, settled inline; near the ends of the
+        // exponent range the shortcut must give way to the general routine.
+        // (GCC makes x * 1 into x and -1 * x into -x, which differ from the
+        // hardware's products only for a NaN.)
+        if (!a.IsNaN()) {
+            times_one.Check(Native([&] { return na * 1; }), Soft([&] { return a * 1; }), Show(a));
+            minus_one_times.Check(Native([&] { return -1 * na; }), Soft([&] { return -1 * a; }), Show(a));
+        }
+        by_two.Check(Native([&] { return na / 2; }), Soft([&] { return a / 2; }), Show(a));
+        times_two.Check(Native([&] { return na * 2.0; }), Soft([&] { return a * 2.0; }), Show(a));
+        quarter_times.Check(Native([&] { return 0.25 * na; }), Soft([&] { return 0.25 * a; }), Show(a));
+        by_half.Check(Native([&] { return na / 0.5; }), Soft([&] { return a / 0.5; }), Show(a));
+        volatile double nz = a.Significand() & 1 ? -0.0 : 0.0;
+        const double z = nz;
+        plus_zero.Check(Native([&] { return na + nz; }), Soft([&] { return a + z; }), Show(a));
+        minus_zero.Check(Native([&] { return na - nz; }), Soft([&] { return a - z; }), Show(a));
+        zero_minus.Check(Native([&] { return nz - na; }), Soft([&] { return z - a; }), Show(a));
+        times_zero.Check(Native([&] { return na * nz; }), Soft([&] { return a * z; }), Show(a));
+        zero_by.Check(Native([&] { return nz / na; }), Soft([&] { return z / a; }), Show(a));
+        by_zero.Check(Native([&] { return na / nz; }), Soft([&] { return a / z; }), Show(a));
     }
 
 private:
     Tally add{"+"}, sub{"-"}, mul{"*"}, div{"/"}, root{"sqrt"}, eq{"=="}, ne{"!="}, lt{"<"}, le{"<="}, gt{">"},
-        ge{">="}, neg{"unary -"}, abs{"fabs"};
+        ge{">="}, neg{"unary -"}, abs{"fabs"}, times_one{"* 1"}, minus_one_times{"-1 *"}, by_two{"/ 2"},
+        times_two{"* 2.0"}, quarter_times{"0.25 *"}, by_half{"/ 0.5"}, plus_zero{"+ 0.0"}, minus_zero{"- 0.0"},
+        zero_minus{"0.0 -"}, times_zero{"* 0.0"}, zero_by{"0.0 /"}, by_zero{"/ 0.0"};
 };
 
 TEST(SoftExtended, ArithmeticAndComparisonsMatchTheX87) {
