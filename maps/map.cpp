@@ -146,12 +146,10 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
 }
 
 TPuttSetup TMapGrid::Setup(std::size_t cell) const {
-    TPuttSetup setup{Speed.ValueText(SpeedIndex(cell)), Offset.ValueText(OffsetIndex(cell)),
+    std::string line = Offset.ValueText(OffsetIndex(cell));
+    TPuttSetup setup{Speed.ValueText(SpeedIndex(cell)), OverAim ? std::string(1, '0') : line,
                      StepsForTime(TimeLimit, Params.Dt), !ToRest};
-    if (OverAim) {
-        setup.AimText = setup.OffsetText;
-        setup.OffsetText = "0";
-    }
+    if (OverAim) setup.AimText = std::move(line);
     return setup;
 }
 

@@ -415,7 +415,7 @@ TEST_P(BadMergeTest, IsRefusedWithAReason) {
     std::vector<std::string> names;
     try {
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            names.push_back("s" + std::to_string(i + 1) + ".csv");
+            names.push_back(std::string("s").append(std::to_string(i + 1)).append(".csv"));
             files.push_back(Read(texts[i], names.back()));
         }
         MergeShards(files, names);

@@ -68,12 +68,16 @@ TEST(MapChart, NiceTicksFarFromZeroOrOverflowing) {
     for (const TRawTickCase& c : cases) EXPECT_EQ(NiceTicks(c.Lo, c.Hi), c.Ticks) << c.Name;
 }
 
-TMapGrid ChartGrid() {
+TMapGrid Grid(TAxis speed, TAxis offset, double time_limit) {
     TMapGrid grid;
-    grid.Speed = {0.5, 2.0, 0.5};      // 4 speeds
-    grid.Offset = {-0.05, 0.05, 0.05};  // 3 offsets
-    grid.TimeLimit = 5;
+    grid.Speed = speed;
+    grid.Offset = offset;
+    grid.TimeLimit = time_limit;
     return grid;
+}
+
+TMapGrid ChartGrid() {
+    return Grid({0.5, 2.0, 0.5}, {-0.05, 0.05, 0.05}, 5);  // 4 speeds x 3 offsets
 }
 
 // Every outcome and one missing cell, in a pattern no symmetry would hide.
@@ -120,10 +124,10 @@ TEST(MapChart, LegendShowsEveryOutcomesColour) {
 }
 
 TEST(MapChart, EverythingIsDrawnWithinTheLayoutsSize) {
-    for (const TMapGrid& grid : {ChartGrid(), TMapGrid{{0.5, 2.5, 0.05}, {-0.06, 0.06, 0.005}, 5},
-                                 TMapGrid{{1.95, 1.95, 1}, {-0.123456, -0.123456, 1}, 0.25},
+    for (const TMapGrid& grid : {ChartGrid(), Grid({0.5, 2.5, 0.05}, {-0.06, 0.06, 0.005}, 5),
+                                 Grid({1.95, 1.95, 1}, {-0.123456, -0.123456, 1}, 0.25),
                                  // Axes far narrower than their values (a hand-made file).
-                                 TMapGrid{{1, 1 + 0x1p-52, 1e-16}, {1e16, 1e16 + 2, 2}, 1}}) {
+                                 Grid({1, 1 + 0x1p-52, 1e-16}, {1e16, 1e16 + 2, 2}, 1)}) {
         const TChartLayout layout = MapChartLayout(grid);
         constexpr int kExtra = 40;  // px of canvas beyond the layout, to stay white
         TChartImage canvas(layout.Width + kExtra, layout.Height + kExtra, kWhite);

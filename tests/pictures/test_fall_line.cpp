@@ -55,10 +55,18 @@ TEST(FallLine, OnlyOnASlopeAndPointingDownhill) {
         views.Paint();
         const TCounts c = CornerWhite(views.Top);
         // The head's two strokes lie on the side the green falls to (+y is up).
-        if (row.right) EXPECT_GT(c.Right, c.Left + 10) << row.direction;
-        if (row.left) EXPECT_GT(c.Left, c.Right + 10) << row.direction;
-        if (row.up) EXPECT_GT(c.Top, c.Bottom + 10) << row.direction;
-        if (row.down) EXPECT_GT(c.Bottom, c.Top + 10) << row.direction;
+        if (row.right) {
+            EXPECT_GT(c.Right, c.Left + 10) << row.direction;
+        }
+        if (row.left) {
+            EXPECT_GT(c.Left, c.Right + 10) << row.direction;
+        }
+        if (row.up) {
+            EXPECT_GT(c.Top, c.Bottom + 10) << row.direction;
+        }
+        if (row.down) {
+            EXPECT_GT(c.Bottom, c.Top + 10) << row.direction;
+        }
     }
     UseUserParams(TUserParams{});
 }
