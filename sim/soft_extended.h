@@ -440,20 +440,22 @@ PUTT_SOFT_HOT constexpr SoftExt DivUnpacked(bool neg, Unpacked x, Unpacked y) {
         const int e = x.exp - y.exp + SoftExt::kBias;
         if (static_cast<unsigned>(e - 1) < SoftExt::kMaxField - 1) return SoftExt::FromBits(neg, e, x.sig);
     }
-    // q = x.sig * 2^65 / y.sig in (2^64, 2^66): 65 or 66 bits, enough for the
-    // rounding bit; the remainder is the sticky tail. The top bit of
-    // x.sig * 2^64 / y.sig first, then the 64 below it.
+    // The top bit of x.sig * 2^64 / y.sig (in (2^63, 2^65)) first, then the
+    // 64 below it, with their remainder.
     const bool top = x.sig >= y.sig;
     std::uint64_t low_rem = 0;
     const std::uint64_t low = DivideWide(top ? x.sig - y.sig : x.sig, 0, y.sig, low_rem);
-    // The last quotient bit and the remainder by selection, not a branch.
-    const u128 rem2 = u128{low_rem} << 1;
-    const bool last = __builtin_expect_with_probability(rem2 >= y.sig, 1, 0.5);
-    const u128 q = (u128{top} << 64 | low) << 1 | last;
-    const u128 rem = rem2 - (last ? y.sig : 0);
-    // x.sig * 2^64 / y.sig >= 2^63: q has 66 bits with the top one, else 65.
-    const int s = 63 - top;
-    return RoundPack(neg, x.exp - y.exp + SoftExt::kBias + 62 - s, q << s, rem != 0);
+    // The 64-bit significand and a word of fraction below it, in 64-bit
+    // words: with the top bit, the significand is it and the 63 bits above
+    // the lowest, which is the half bit, and a remainder is the sticky bit;
+    // without it, the significand is the 64 bits, and one more quotient bit
+    // (2 low_rem >= y.sig) is the half bit, a remainder after it
+    // (2 low_rem != 0 or y.sig) the sticky one.
+    const std::uint64_t other = y.sig - low_rem;  // > low_rem
+    const std::uint64_t hi = top ? SoftExt::kIntegerBit | low >> 1 : low;
+    const std::uint64_t half = top ? low & 1 : low_rem >= other;
+    const bool sticky = low_rem != 0 && (top || low_rem != other);
+    return RoundPack(neg, x.exp - y.exp + SoftExt::kBias - 1 + top, u128{hi} << 64 | half << 63 | sticky, false);
 }
 
 // floor(sqrt(v)) for v in [2^126, 2^128).
@@ -559,7 +561,11 @@ constexpr SoftExt::SoftExt(double d) {
     const int e = static_cast<int>(bits >> 52) & 0x7ff;
     const std::uint64_t frac = bits & ((1ull << 52) - 1);
     if (static_cast<unsigned>(e - 1) < 0x7fe) [[likely]] {  // normal: the common case first
-        *this = FromBits(neg, e - 1023 + kBias, kIntegerBit | frac << 11);
+        // The shift takes the sign and the exponent out but for its lowest
+        // bit, where the integer bit goes.
+        *this = FromBits(neg, e - 1023 + kBias, kIntegerBit | bits << 11);
+    } else if ((bits << 1) == 0) {  // a zero, frequent in the formulas
+        *this = FromBits(neg, 0, 0);
     } else if (e == 0x7ff) {
         *this = FromBits(neg, kMaxField, kIntegerBit | frac << 11);
         if (frac != 0) *this = soft::Quiet(*this);

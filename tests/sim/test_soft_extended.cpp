@@ -185,6 +185,58 @@ TEST(SoftExtended, SpecialOperandsMatchTheX87) {
         for (const SoftExt b : specials) checks.Run(a, b);
 }
 
+// Quotients at the edges of the division's two cases: significands equal or
+// one unit apart (where the first quotient bit is just set or just clear),
+// the extreme significands, and a remainder at or near half the divisor;
+// exponents giving normal results and results at the ends of the range.
+TEST(SoftExtended, QuotientsAtTheEdgesOfTheirFirstBitMatchTheX87) {
+    const std::uint64_t top = SoftExt::kIntegerBit, all = ~0ull, mid = 0xb504f333f9de6484;
+    const std::pair<std::uint64_t, std::uint64_t> significands[] = {
+        {mid, mid},     {mid, mid + 1}, {mid + 1, mid}, {top, all},     {all, top},         {all, all - 1},
+        {all - 1, all}, {top, top + 1}, {top + 1, top}, {all, top + 1}, {top + 3, top + 2}, {mid, 3 * (top / 2)},
+        {top | 1, all}, {all, top | 1}};
+    Tally quotients("/");
+    for (const auto& [x, y] : significands)
+        for (const int ex : {kBias, kBias + 16000, 100, 1})
+            for (const int ey : {kBias, kBias - 16000, kBias + 16000, 0x7ffe})
+                for (const bool neg : {false, true}) {
+                    const SoftExt a = SoftExt::FromBits(neg, ex, x), b = SoftExt::FromBits(false, ey, y);
+                    volatile long double na = ToNative(a), nb = ToNative(b);
+                    quotients.Check(Native([&] { return na / nb; }), Soft([&] { return a / b; }), Pair(a, b));
+                }
+}
+
+// The doubles a conversion tells apart: zeros, subnormals, the ends of the
+// normal range, infinities and NaN, each with either sign.
+TEST(SoftExtended, DoublesAtTheEdgesOfTheirKindsConvertAsTheX87) {
+    const std::uint64_t patterns[] = {0,
+                                      1,
+                                      0x000fffffffffffff,
+                                      0x0008000000000000,
+                                      0x0010000000000000,
+                                      0x0010000000000001,
+                                      0x3ff0000000000000,
+                                      0x3fffffffffffffff,
+                                      0x7fefffffffffffff,
+                                      0x7ff0000000000000,
+                                      0x7ff8000000000000,
+                                      0x7ff0000000000001,
+                                      0x7fffffffffffffff};
+    Tally from_double("from double"), times("ext * double"), plus("double + ext");
+    const SoftExt x = SoftExt::FromBits(false, kBias, 0xb504f333f9de6484);
+    volatile long double nx = ToNative(x);
+    for (const std::uint64_t p : patterns)
+        for (const std::uint64_t sign : {0ull, 1ull << 63}) {
+            const double d = std::bit_cast<double>(p | sign);
+            volatile double nd = d;
+            const std::string shown = std::to_string(p | sign);
+            from_double.Check(Native([&] { return static_cast<long double>(nd); }), Soft([&] { return SoftExt(d); }),
+                              shown);
+            times.Check(Native([&] { return nx * nd; }), Soft([&] { return x * d; }), shown);
+            plus.Check(Native([&] { return nd + nx; }), Soft([&] { return d + x; }), shown);
+        }
+}
+
 // Squares of 64-bit numbers and their neighbours: the roots closest to a
 // rounding boundary.
 TEST(SoftExtended, SquareRootsNearSquaresMatch) {
