@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "maps/map_file.h"
+#include "early_and_full.h"
 #include "outcome_printer.h"
 
 namespace putt {
@@ -238,30 +239,15 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
     std::size_t cells = 0, islands_holed = 0, decided_moving = 0;
     std::int64_t early_steps = 0, full_steps = 0;
     for (const TMapGrid& g : grids) {
-        TMapGrid to_rest = g;
-        to_rest.ToRest = true;
-        const std::vector<TMapRow> early = ComputeMap(g, TShard{}, 2);
-        const std::vector<TMapRow> full = ComputeMap(to_rest, TShard{}, 2);
-        ASSERT_EQ(early.size(), full.size());
-        for (std::size_t i = 0; i < early.size(); ++i) {
-            const TPuttResult& e = early[i].Result;
-            const TPuttResult& f = full[i].Result;
-            EXPECT_EQ(e.Outcome, f.Outcome) << "speed " << g.Speed.ValueText(g.SpeedIndex(i)) << ", offset "
-                                            << g.Offset.ValueText(g.OffsetIndex(i));
-            EXPECT_NE(f.Ended, TEnded::Decided) << i;
-            // Until it stops, the early putt is the very same putt.
-            if (e.Ended == TEnded::Decided)
-                EXPECT_LT(e.Steps, f.Steps) << i;
-            else
-                EXPECT_EQ(e.Steps, f.Steps) << i;
+        CompareWithRunningToRest(g, [&](std::size_t, const TPuttResult& e, const TPuttResult& f) {
             ++outcomes[f.Outcome];
             ++endings[e.Ended];
             if (e.Ended == TEnded::Decided && e.Outcome == TOutcome::Moving) ++decided_moving;
             if (&g == &grids[2] && f.Outcome == TOutcome::Holed) ++islands_holed;
             early_steps += e.Steps;
             full_steps += f.Steps;
-        }
-        cells += early.size();
+            ++cells;
+        });
     }
     EXPECT_EQ(cells, 205u);
     // Every outcome but an error, each way of stopping, and the islands.

@@ -11,6 +11,7 @@
 #include "maps/map.h"
 #include "putts/fate.h"
 #include "putts/slope_fate.h"
+#include "early_and_full.h"
 #include "outcome_printer.h"
 
 namespace putt {
@@ -48,27 +49,13 @@ TEST(SlopeMap, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
     std::map<TOutcome, int> outcomes;
     std::map<TEnded, int> endings;
     int rolled_back = 0;
-    for (const TMapGrid& g : grids) {
-        TMapGrid to_rest = g;
-        to_rest.ToRest = true;
-        const std::vector<TMapRow> early = ComputeMap(g, TShard{}, 2);
-        const std::vector<TMapRow> full = ComputeMap(to_rest, TShard{}, 2);
-        ASSERT_EQ(early.size(), full.size());
-        for (std::size_t i = 0; i < early.size(); ++i) {
-            const TPuttResult& e = early[i].Result;
-            const TPuttResult& f = full[i].Result;
-            EXPECT_EQ(e.Outcome, f.Outcome) << g.GridLine() << ": speed " << g.Speed.ValueText(g.SpeedIndex(i))
-                                            << ", " << g.LineName() << " " << g.Offset.ValueText(g.OffsetIndex(i));
-            if (e.Ended == TEnded::Decided)
-                EXPECT_LT(e.Steps, f.Steps) << i;
-            else
-                EXPECT_EQ(e.Steps, f.Steps) << i;
+    for (const TMapGrid& g : grids)
+        CompareWithRunningToRest(g, [&](std::size_t, const TPuttResult& e, const TPuttResult& f) {
             ++outcomes[f.Outcome];
             ++endings[e.Ended];
             // Behind its start, moving: it went up the slope and came back.
             if (&g == &grids[0] && f.Final.X < -g.Params.StartDistance && f.Final.VX < 0) ++rolled_back;
-        }
-    }
+        });
     std::printf("slope grids: %d holed, %d lipped out, %d missed, %d moving; %d decided early, %d rolled back\n",
                 outcomes[TOutcome::Holed], outcomes[TOutcome::LippedOut], outcomes[TOutcome::Missed],
                 outcomes[TOutcome::Moving], endings[TEnded::Decided], rolled_back);

@@ -52,19 +52,17 @@ struct TEnd {
     std::vector<double> Seen;
 };
 
-// The reference: one SimulationStep at a time, the tally around each.
-TEnd StepByStep(const TBallState& start, double mu, std::int64_t n, std::int64_t poke_after) {
+// Runs `steps(tally)` from `start` with Mu set to `mu`, and keeps where it
+// ended, the message of a fault, and what the tally saw.
+template <class Steps>
+TEnd Observed(const TBallState& start, double mu, std::int64_t poke_after, Steps steps) {
     Ball = start;
     Params.Mu = mu;
     TEnd end{};
     TCountingTally t;
     t.PokeAfter = poke_after;
     try {
-        for (std::int64_t i = 0; i < n; ++i) {
-            t.BeforeStep();
-            SimulationStep();
-            t.AfterStep();
-        }
+        steps(t);
     } catch (const ESimError& e) {
         end.Message = e.Message();
     }
@@ -76,23 +74,19 @@ TEnd StepByStep(const TBallState& start, double mu, std::int64_t n, std::int64_t
     return end;
 }
 
+// The reference: one SimulationStep at a time, the tally around each.
+TEnd StepByStep(const TBallState& start, double mu, std::int64_t n, std::int64_t poke_after) {
+    return Observed(start, mu, poke_after, [n](TCountingTally& t) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            t.BeforeStep();
+            SimulationStep();
+            t.AfterStep();
+        }
+    });
+}
+
 TEnd Batch(const TBallState& start, double mu, std::int64_t n, std::int64_t poke_after) {
-    Ball = start;
-    Params.Mu = mu;
-    TEnd end{};
-    TCountingTally t;
-    t.PokeAfter = poke_after;
-    try {
-        SimulationSteps(n, t);
-    } catch (const ESimError& e) {
-        end.Message = e.Message();
-    }
-    end.Ball = Ball;
-    end.Mu = Params.Mu;
-    end.Before = t.Before;
-    end.After = t.After;
-    end.Seen = t.Seen;
-    return end;
+    return Observed(start, mu, poke_after, [n](TCountingTally& t) { SimulationSteps(n, t); });
 }
 
 class StepBatch : public testing::Test {
