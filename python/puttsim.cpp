@@ -270,16 +270,17 @@ void ComputeRefined(TMap& map, TMapGrid grid, unsigned workers, TBatchHooks& hoo
         rows = ComputeRefinedMap(grid, TShard{}, workers, progress, hooks.Stop);
     }
     if (hooks.Stop->load()) return;  // the caller raises what stopped it
-    const std::vector<std::optional<TOutcome>> outcomes =
-        RefinedOutcomes(grid, MakeMapFile(grid, TShard{}, rows).Lines);
-    map.Results.assign(fine.CellCount(), TPuttResult{});
+    // The filled outcomes need only each computed cell's outcome (rows are in
+    // cell order), not its CSV text.
+    std::vector<TMapLine> lines;
+    for (const TMapRow& row : rows) lines.push_back({row.Cell, row.Result.Outcome, {}});
+    const std::vector<std::optional<TOutcome>> outcomes = RefinedOutcomes(grid, lines);
+    TPuttResult filled;
+    filled.Final.Time = filled.Final.X = filled.Final.Y = filled.Final.Z = std::nan("");
+    map.Results.assign(fine.CellCount(), filled);
     map.Levels.assign(fine.CellCount(), kFilled);
-    for (std::size_t cell = 0; cell < fine.CellCount(); ++cell) {
-        TPuttResult& r = map.Results[cell];
-        r.Outcome = outcomes[cell].value_or(TOutcome::Error);
-        const double nan = std::nan("");
-        r.Final.Time = r.Final.X = r.Final.Y = r.Final.Z = nan;
-    }
+    for (std::size_t cell = 0; cell < fine.CellCount(); ++cell)
+        map.Results[cell].Outcome = outcomes[cell].value_or(TOutcome::Error);
     for (TMapRow& row : rows) {
         map.Levels[row.Cell] = CellLevel(grid, row.Cell);
         map.Results[row.Cell] = std::move(row.Result);
