@@ -15,32 +15,36 @@ mkdir -p "$dir"
 
 # speed (m/s), offset (m): holed straight, holed after a far-rim bounce,
 # lipped out over the far rim, lipped out along the side of the rim, missed
-# untouched; and one on a green of its own, a parameter file with a stimp
+# untouched; one on a green of its own, a parameter file with a stimp
 # reading (its rolling arm comes from the reader's closed form, whose libm
-# functions must give the same bits too) and a bigger cup. Each comes to rest
-# within 2 s.
-params=$(mktemp)
-trap 'rm -f "$params"' EXIT
-printf '[green]\nstimp = 10.5\n[hole]\nradius = 0.054\n[ball]\nmass = 0.045\n' >"$params"
+# functions must give the same bits too) and a bigger cup; and one aimed
+# across a sloped green, which touches all four surfaces. Each is followed
+# for 2 s. Columns: speed, offset, parameter file, aim (degrees).
+params=$(mktemp -d)
+trap 'rm -rf "$params"' EXIT
+printf '[green]\nstimp = 10.5\n[hole]\nradius = 0.054\n[ball]\nmass = 0.045\n' >"$params/own.toml"
+printf '[green]\nslope = 2.5\nslope_direction = 80\n' >"$params/slope.toml"
 putts=(
   "0.8 0"
   "1.875 0"
   "1.95 0"
   "0.8 -0.035"
   "0.7 0.06"
-  "1.5 0.01 params"
+  "1.5 0.01 own"
+  "1.2 0 slope 6"
 )
 run_one() {
-  local speed=$1 offset=$2 name="putt_$1_$2${3:+_$3}"
+  local speed=$1 offset=$2 file=${3:-} aim=${4:-}
+  local name="putt_${speed}_${offset}${file:+_$file}"
   "${emulator[@]}" "$putt" run --speed "$speed" --offset "$offset" --time-limit 2 --every 1000 \
-    ${3:+--params "$params"} --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"
+    ${file:+--params "$params/$file.toml"} ${aim:+--aim "$aim"} --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"
 }
 emulator=("$@")
 # As many putts at a time as there are cores.
 pids=()
 for row in "${putts[@]}"; do
-  read -r speed offset file <<<"$row"
-  run_one "$speed" "$offset" $file &
+  read -r speed offset file aim <<<"$row"
+  run_one "$speed" "$offset" "$file" "$aim" &
   pids+=($!)
   if [ ${#pids[@]} -ge "$(nproc)" ]; then
     wait "${pids[0]}"

@@ -22,12 +22,14 @@
 // floating-point fault after a step has shown one (see checked_ext.h).
 #include "sim/contact.h"
 
+#include <array>
 #include <cmath>
 
 #include "sim/checked_ext.h"
 #include "sim/contact_impl.h"
 #include "sim/extended.h"
 #include "sim/float_errors.h"
+#include "sim/hoisted.h"
 
 namespace putt {
 namespace detail {
@@ -122,11 +124,17 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
     const ext Mass = p.BallMass;
     const ext Radius = p.BallRadius;
     const ext VNOut = -static_cast<ext>(p.Restitution[kind]) * VN0;  // normal velocity after the contact
-    const ext NormalKick = ContactForce / Mass * ContactDt;          // m/s per pass, 2.1505e-5
-    const ext Inertia1 = InertiaFactor * Mass * Radius;              // 0.4 m r
-    const ext Inertia2 = Inertia1 * Radius;                          // 0.4 m r r
-    const ext FrictionForce = static_cast<ext>(p.Mu) * ContactForce; // Coulomb: Mu * N
-    const ext SpinLever = static_cast<ext>(2) / 3 * p.SpinArm[kind];  // 2/3 SpinArm, the patch's torque arm
+    const auto [NormalKick, Inertia1, Inertia2, FrictionForce, SpinLever] = Hoisted<ext>(
+        [&] {
+            const ext Inertia1 = InertiaFactor * Mass * Radius;  // 0.4 m r
+            return std::array<ext, 5>{
+                ContactForce / Mass * ContactDt,              // m/s per pass, 2.1505e-5
+                Inertia1,
+                Inertia1 * Radius,                            // 0.4 m r r
+                static_cast<ext>(p.Mu) * ContactForce,        // Coulomb: Mu * N
+                static_cast<ext>(2) / 3 * p.SpinArm[kind]};  // 2/3 SpinArm, the patch's torque arm
+        },
+        p.BallMass, p.BallRadius, p.Mu, p.SpinArm[kind]);
 
     // Step 2: the impulse loop. `VNOut >= VN` (not `!(VN > VNOut)`) so that a
     // NaN ends it at once instead of never.
@@ -159,12 +167,34 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
 
     // Step 3: a ball resting on the green or the cup bottom loses spin about
     // the vertical by the torsional friction of its weight over a whole step.
+    // As sgn(WN) * 2 / 3 * SpinArm * m * g * Mu / I2 * dt; the sign taken
+    // first or last gives the same bits (rounding to nearest is symmetric).
     if (RestingSpeed > fabs(static_cast<ext>(VN0)) && WN != 0 && (kind == skBottom || kind == skGreen))
-        WN = WN - Sgn<ext>(WN) * 2 / 3 * p.SpinArm[kind] * p.BallMass * p.G * p.Mu / Inertia2 * p.Dt;
+        WN = WN - Sgn<ext>(WN) * Hoisted<ext>(
+                                     [&] {
+                                         return static_cast<ext>(2) / 3 * p.SpinArm[kind] * p.BallMass * p.G *
+                                                p.Mu / Inertia2 * p.Dt;
+                                     },
+                                     p.SpinArm[kind], p.BallMass, p.G, p.Mu, p.BallRadius, p.Dt);
 
     // Step 4: rolling resistance, torque RollingArm m g against each
     // tangential spin; the paired velocity loses r times as much, which keeps
-    // rolling without sliding rolling.
+    // rolling without sliding rolling. Per step, the spin loses Decrement()
+    // and the velocity Slowing(), each computed where it is used, as before
+    // they were constants. The per-axis form takes them with the sign of
+    // the component: first or last, the same bits.
+    const auto Decrement = [&] {  // rad/s, RollingArm m g / I2 dt
+        return Hoisted<ext>(
+            [&] { return static_cast<ext>(p.RollingArm[kind]) * p.BallMass * p.G / Inertia2 * p.Dt; },
+            p.RollingArm[kind], p.BallMass, p.G, p.BallRadius, p.Dt);
+    };
+    const auto Slowing = [&] {  // m/s, r RollingArm m g / I2 dt
+        return Hoisted<ext>(
+            [&] {
+                return static_cast<ext>(p.BallRadius) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
+            },
+            p.RollingArm[kind], p.BallMass, p.G, p.BallRadius, p.Dt);
+    };
     if constexpr (AlongSpin) {
         // The same torque against the tangential spin as a vector, and r
         // times the decrement against the tangential velocity as a vector.
@@ -174,27 +204,28 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
         // the nearer axis. Both forms agree while one tangential component
         // is exactly 0.
         using std::sqrt;
-        const ext Decrement = static_cast<ext>(p.RollingArm[kind]) * p.BallMass * p.G / Inertia2 * p.Dt;  // rad/s
+        const ext D = Decrement();
         if (WT1 != 0 || WT2 != 0) {
             const ext W = sqrt(static_cast<ext>(WT1) * WT1 + static_cast<ext>(WT2) * WT2);  // rad/s
-            WT1 = WT1 - Decrement * WT1 / W;
-            WT2 = WT2 - Decrement * WT2 / W;
+            WT1 = WT1 - D * WT1 / W;
+            WT2 = WT2 - D * WT2 / W;
             if (VT1 != 0 || VT2 != 0) {
                 const ext V = sqrt(static_cast<ext>(VT1) * VT1 + static_cast<ext>(VT2) * VT2);  // m/s
-                VT1 = VT1 - Radius * Decrement * VT1 / V;
-                VT2 = VT2 - Radius * Decrement * VT2 / V;
+                // Radius * Decrement, the first product of both lines below.
+                const ext RD = Hoisted<ext>([&] { return Radius * D; }, p.RollingArm[kind], p.BallMass, p.G,
+                                            p.BallRadius, p.Dt);
+                VT1 = VT1 - RD * VT1 / V;
+                VT2 = VT2 - RD * VT2 / V;
             }
         }
     } else {
     if (WT1 != 0) {
-        WT1 = WT1 - Sgn<ext>(WT1) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
-        if (VT2 != 0)
-            VT2 = VT2 - Sgn<ext>(VT2) * p.BallRadius * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
+        WT1 = WT1 - Sgn<ext>(WT1) * Decrement();
+        if (VT2 != 0) VT2 = VT2 - Sgn<ext>(VT2) * Slowing();
     }
     if (WT2 != 0) {
-        WT2 = WT2 - Sgn<ext>(WT2) * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
-        if (VT1 != 0)
-            VT1 = VT1 - Sgn<ext>(VT1) * p.BallRadius * p.RollingArm[kind] * p.BallMass * p.G / Inertia2 * p.Dt;
+        WT2 = WT2 - Sgn<ext>(WT2) * Decrement();
+        if (VT1 != 0) VT1 = VT1 - Sgn<ext>(VT1) * Slowing();
     }
     }
 

@@ -20,12 +20,14 @@
 // checked_ext.h).
 #include "sim/step.h"
 
+#include <array>
 #include <cmath>
 
 #include "sim/checked_ext.h"
 #include "sim/contact_impl.h"
 #include "sim/extended.h"
 #include "sim/float_errors.h"
+#include "sim/hoisted.h"
 
 namespace putt {
 
@@ -54,27 +56,34 @@ void TakeBack(TBallState& b, double Dt) {
 }
 
 // Quadratic drag on one component, deceleration (1/2) Cd rho pi r² v² / m,
-// over one step; evaluated left to right. Only for v != 0.
+// over one step; evaluated left to right, as sgn(v) * 1 / 2 * Cd * rho * v *
+// v * pi * r * r / m * dt. Only for v != 0. `Half` is 1 / 2 * Cd * rho: the
+// sign taken first or after it gives the same bits (rounding to nearest is
+// symmetric), so it is a constant of the parameters.
 template <class ext>
-ext AirDrag(double v, double Cd, const TSimParams& p) {
-    return Sgn<ext>(v) * 1 / 2 * Cd * p.AirDensity * v * v * Pi * p.BallRadius * p.BallRadius /
-           p.BallMass * p.Dt;
+ext AirDrag(double v, ext Half, const TSimParams& p) {
+    return Sgn<ext>(v) * Half * v * v * Pi * p.BallRadius * p.BallRadius / p.BallMass * p.Dt;
 }
 
 // Each velocity component braked by the square of its own value, in the
 // order VX, VY, VZ; a component that is 0 stays 0.
 template <class ext>
 [[gnu::always_inline]] inline void ApplyDrag(TBallState& b, double Cd, const TSimParams& p) {
-    if (b.VX != 0) b.VX = b.VX - AirDrag<ext>(b.VX, Cd, p);
-    if (b.VY != 0) b.VY = b.VY - AirDrag<ext>(b.VY, Cd, p);
-    if (b.VZ != 0) b.VZ = b.VZ - AirDrag<ext>(b.VZ, Cd, p);
+    const auto half = [&] {
+        return Hoisted<ext>([&] { return static_cast<ext>(1) / 2 * Cd * p.AirDensity; }, Cd, p.AirDensity);
+    };
+    if (b.VX != 0) b.VX = b.VX - AirDrag<ext>(b.VX, half(), p);
+    if (b.VY != 0) b.VY = b.VY - AirDrag<ext>(b.VY, half(), p);
+    if (b.VZ != 0) b.VZ = b.VZ - AirDrag<ext>(b.VZ, half(), p);
 }
 
 // Spin-induced velocity change from a saved velocity component S and a spin
-// component W, growing with S |S| W; evaluated left to right. Only for S != 0.
+// component W, growing with S |S| W; evaluated left to right, as sgn(S) *
+// MagnusCoef * pi * r * r / m * S * S * W * dt. Only for S != 0. `Lift` is
+// MagnusCoef * pi * r * r / m, a constant of the parameters like the drag's.
 template <class ext>
-ext MagnusTerm(double S, double W, const TSimParams& p) {
-    return Sgn<ext>(S) * p.MagnusCoef * Pi * p.BallRadius * p.BallRadius / p.BallMass * S * S * W * p.Dt;
+ext MagnusTerm(double S, double W, ext Lift, const TSimParams& p) {
+    return Sgn<ext>(S) * Lift * S * S * W * p.Dt;
 }
 
 template <class ext, bool AlongSpin>
@@ -100,12 +109,17 @@ template <class ext>
     const double SX = b.VX, SY = b.VY, SZ = b.VZ;
     ApplyDrag<ext>(b, p.DragCoefFree, p);
     if (fabs(static_cast<ext>(b.Z) - p.BallRadius) > MagnusBand) {
-        if (SX != 0) b.VZ = b.VZ - MagnusTerm<ext>(SX, b.WY, p);
-        if (SX != 0) b.VY = b.VY + MagnusTerm<ext>(SX, b.WZ, p);
-        if (SY != 0) b.VZ = b.VZ - MagnusTerm<ext>(SY, b.WX, p);
-        if (SY != 0) b.VX = b.VX - MagnusTerm<ext>(SY, b.WZ, p);
-        if (SZ != 0) b.VY = b.VY + MagnusTerm<ext>(SZ, b.WX, p);
-        if (SZ != 0) b.VX = b.VX - MagnusTerm<ext>(SZ, b.WY, p);
+        const auto lift = [&] {
+            return Hoisted<ext>(
+                [&] { return static_cast<ext>(p.MagnusCoef) * Pi * p.BallRadius * p.BallRadius / p.BallMass; },
+                p.MagnusCoef, p.BallRadius, p.BallMass);
+        };
+        if (SX != 0) b.VZ = b.VZ - MagnusTerm<ext>(SX, b.WY, lift(), p);
+        if (SX != 0) b.VY = b.VY + MagnusTerm<ext>(SX, b.WZ, lift(), p);
+        if (SY != 0) b.VZ = b.VZ - MagnusTerm<ext>(SY, b.WX, lift(), p);
+        if (SY != 0) b.VX = b.VX - MagnusTerm<ext>(SY, b.WZ, lift(), p);
+        if (SZ != 0) b.VY = b.VY + MagnusTerm<ext>(SZ, b.WX, lift(), p);
+        if (SZ != 0) b.VX = b.VX - MagnusTerm<ext>(SZ, b.WY, lift(), p);
     }
     Advance<ext>(b, p.Dt);
 }
@@ -116,8 +130,14 @@ template <class ext>
     using std::fabs;
     using std::sqrt;
     const TSimParams& p = Params;
-    const ext Reach = static_cast<ext>(p.HoleRadius) - p.BallRadius;  // m, centre-to-axis at the wall
-    if (!(R2 > Reach * Reach && b.Z <= 0)) return;
+    // m, centre-to-axis at the wall, and its square
+    const auto [Reach, Reach2] = Hoisted<ext>(
+        [&] {
+            const ext Reach = static_cast<ext>(p.HoleRadius) - p.BallRadius;
+            return std::array<ext, 2>{Reach, Reach * Reach};
+        },
+        p.HoleRadius, p.BallRadius);
+    if (!(R2 > Reach2 && b.Z <= 0)) return;
     // Y/X has no value at X = 0 and no finite double value next to it: there
     // the ray through the centre is the y axis itself.
     if (b.X == 0 || fabs(static_cast<ext>(b.Y) / b.X) >= kDoubleOverflowBound) {
@@ -145,12 +165,15 @@ template <class ext, bool Sloped, bool AlongSpin>
     LastStepContacts = 0;
 
     b.Time = b.Time + static_cast<ext>(p.Dt);
-    b.VZ = b.VZ - static_cast<ext>(p.G) * p.Dt;
+    b.VZ = b.VZ - Hoisted<ext>([&] { return static_cast<ext>(p.G) * p.Dt; }, p.G, p.Dt);
     if constexpr (Sloped) {
         // Gravity along the green, downhill; like VZ it is taken before the
         // move (semi-implicit Euler), and the contacts see it.
-        b.VX = b.VX + static_cast<ext>(p.GX) * p.Dt;
-        b.VY = b.VY + static_cast<ext>(p.GY) * p.Dt;
+        const auto [DVX, DVY] = Hoisted<ext>(
+            [&] { return std::array<ext, 2>{static_cast<ext>(p.GX) * p.Dt, static_cast<ext>(p.GY) * p.Dt}; },
+            p.GX, p.GY, p.Dt);
+        b.VX = b.VX + DVX;
+        b.VY = b.VY + DVY;
     }
     Advance<ext>(b, p.Dt);
     // The angles take the spin the ball had at entry; what a contact of this
@@ -162,21 +185,28 @@ template <class ext, bool Sloped, bool AlongSpin>
     // Every test reads this one R2, also after a contact has moved the ball.
     const double R2 = static_cast<ext>(b.X) * b.X + static_cast<ext>(b.Y) * b.Y;
     const ext HoleR = p.HoleRadius, BallR = p.BallRadius;
+    const ext HoleR2 = Hoisted<ext>([&] { return HoleR * HoleR; }, p.HoleRadius);
 
     // Over the green (on or outside the hole's circle), less than r above it.
-    if (R2 >= HoleR * HoleR && b.Z < p.BallRadius)
+    if (R2 >= HoleR2 && b.Z < p.BallRadius)
         ApplyContact<ext, AlongSpin>(skGreen, p.DragCoefSurface, b, p);
     // Less than r above the cup bottom, wherever the ball is.
-    if (b.Z < BallR - p.HoleDepth)
+    if (b.Z < Hoisted<ext>([&] { return BallR - p.HoleDepth; }, p.BallRadius, p.HoleDepth))
         ApplyContact<ext, AlongSpin>(skBottom, p.DragCoefSurface, b, p);
     // At or below green level, less than r from the cup wall or beyond it.
-    if (b.Z <= 0 && R2 > (HoleR - BallR) * (HoleR - BallR))
+    if (b.Z <= 0 &&
+        R2 > Hoisted<ext>([&] { return (HoleR - BallR) * (HoleR - BallR); }, p.HoleRadius, p.BallRadius))
         ApplyContact<ext, AlongSpin>(skWall, p.DragCoefSurface, b, p);
     // Above green level, inside the hole's circle, less than r from the rim
-    // edge in the ball's own azimuth.
-    const ext RimGap = HoleR - sqrt(static_cast<ext>(R2));
-    if (RimGap * RimGap + static_cast<ext>(b.Z) * b.Z < BallR * BallR && b.Z > 0 && R2 < HoleR * HoleR)
-        ApplyContact<ext, AlongSpin>(skRim, p.DragCoefFree, b, p);
+    // edge in the ball's own azimuth. The cheap tests first: a NaN R2 or Z,
+    // the only operands that could fault here, has faulted in the tests
+    // above, so the order does not change which fault comes first.
+    if (R2 < HoleR2 && b.Z > 0) {
+        const ext RimGap = HoleR - sqrt(static_cast<ext>(R2));
+        const ext BallR2 = Hoisted<ext>([&] { return BallR * BallR; }, p.BallRadius);
+        if (RimGap * RimGap + static_cast<ext>(b.Z) * b.Z < BallR2)
+            ApplyContact<ext, AlongSpin>(skRim, p.DragCoefFree, b, p);
+    }
 
     if (LastStepContacts == 0) FreeFlight<ext>(b, p);
 
