@@ -125,14 +125,13 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
     const ext Radius = p.BallRadius;
     const ext VNOut = -static_cast<ext>(p.Restitution[kind]) * VN0;  // normal velocity after the contact
     const auto [NormalKick, Inertia1, Inertia2, FrictionForce, SpinLever] = Hoisted<ext>(
-        [&] {
-            const ext Inertia1 = InertiaFactor * Mass * Radius;  // 0.4 m r
-            return std::array<ext, 5>{
-                ContactForce / Mass * ContactDt,              // m/s per pass, 2.1505e-5
-                Inertia1,
-                Inertia1 * Radius,                            // 0.4 m r r
-                static_cast<ext>(p.Mu) * ContactForce,        // Coulomb: Mu * N
-                static_cast<ext>(2) / 3 * p.SpinArm[kind]};  // 2/3 SpinArm, the patch's torque arm
+        [&] {  // in this order, which decides the first fault of a checked replay
+            const ext NormalKick = ContactForce / Mass * ContactDt;  // m/s per pass, 2.1505e-5
+            const ext Inertia1 = InertiaFactor * Mass * Radius;      // 0.4 m r
+            const ext Inertia2 = Inertia1 * Radius;                  // 0.4 m r r
+            const ext FrictionForce = static_cast<ext>(p.Mu) * ContactForce;  // Coulomb: Mu * N
+            const ext SpinLever = static_cast<ext>(2) / 3 * p.SpinArm[kind];  // 2/3 SpinArm, the patch's torque arm
+            return std::array<ext, 5>{NormalKick, Inertia1, Inertia2, FrictionForce, SpinLever};
         },
         p.BallMass, p.BallRadius, p.Mu, p.SpinArm[kind]);
 

@@ -169,11 +169,8 @@ template <class ext, bool Sloped, bool AlongSpin>
     if constexpr (Sloped) {
         // Gravity along the green, downhill; like VZ it is taken before the
         // move (semi-implicit Euler), and the contacts see it.
-        const auto [DVX, DVY] = Hoisted<ext>(
-            [&] { return std::array<ext, 2>{static_cast<ext>(p.GX) * p.Dt, static_cast<ext>(p.GY) * p.Dt}; },
-            p.GX, p.GY, p.Dt);
-        b.VX = b.VX + DVX;
-        b.VY = b.VY + DVY;
+        b.VX = b.VX + Hoisted<ext>([&] { return static_cast<ext>(p.GX) * p.Dt; }, p.GX, p.Dt);
+        b.VY = b.VY + Hoisted<ext>([&] { return static_cast<ext>(p.GY) * p.Dt; }, p.GY, p.Dt);
     }
     Advance<ext>(b, p.Dt);
     // The angles take the spin the ball had at entry; what a contact of this
@@ -198,13 +195,15 @@ template <class ext, bool Sloped, bool AlongSpin>
         R2 > Hoisted<ext>([&] { return (HoleR - BallR) * (HoleR - BallR); }, p.HoleRadius, p.BallRadius))
         ApplyContact<ext, AlongSpin>(skWall, p.DragCoefSurface, b, p);
     // Above green level, inside the hole's circle, less than r from the rim
-    // edge in the ball's own azimuth. The cheap tests first: a NaN R2 or Z,
-    // the only operands that could fault here, has faulted in the tests
-    // above, so the order does not change which fault comes first.
-    if (R2 < HoleR2 && b.Z > 0) {
+    // edge in the ball's own azimuth. The root only where the test can hold:
+    // for a finite R2 nothing in the distance can fault (a NaN Z, hole or
+    // ball radius has faulted in the tests above), while an infinite one
+    // (inf - inf with an infinite hole radius) or a NaN goes the whole way.
+    if ((R2 < HoleR2 && b.Z > 0) || !std::isfinite(R2)) {
         const ext RimGap = HoleR - sqrt(static_cast<ext>(R2));
-        const ext BallR2 = Hoisted<ext>([&] { return BallR * BallR; }, p.BallRadius);
-        if (RimGap * RimGap + static_cast<ext>(b.Z) * b.Z < BallR2)
+        if (RimGap * RimGap + static_cast<ext>(b.Z) * b.Z <
+                Hoisted<ext>([&] { return BallR * BallR; }, p.BallRadius) &&
+            b.Z > 0 && R2 < HoleR2)
             ApplyContact<ext, AlongSpin>(skRim, p.DragCoefFree, b, p);
     }
 

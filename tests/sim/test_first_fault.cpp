@@ -180,6 +180,49 @@ TEST_F(FirstFault, NaNSpinAboutTheVerticalFailsAtAComparisonOfDoubles) {
     EXPECT_EQ(Params.Mu, Params.Friction[skGreen]);
 }
 
+TEST_F(FirstFault, ContactConstantsFaultInTheirOrder) {
+    // A massless ball of infinite radius: the contact's constants fault both
+    // in 1000 N / m (division by zero) and in 0.4 m r (0 times infinity,
+    // invalid). The normal kick per pass comes first. The contact writes
+    // nothing.
+    Params.BallMass = 0;
+    Params.BallRadius = std::numeric_limits<double>::infinity();
+    Ball = TBallState{-0.5, 0, r, 1, 0, -0.01, 0, 1 / r, 0, 0, 0, 0, 0};
+    Params.Mu = Params.Friction[skGreen];
+    const TBallState start = Ball;
+    EXPECT_EQ(Differences(ExpectError([] { ResolveContact(skGreen); }, kDivisionByZeroMessage), start), "");
+}
+
+TEST_F(FirstFault, SlopedGravityStoresVXBeforeAFaultInVY) {
+    // On a sloped green the step adds GX Dt to VX, then GY Dt to VY. A
+    // signalling NaN in GY faults as it is loaded (invalid): time, gravity's
+    // normal part and VX have their new values, VY and the rest their old.
+    Params.GX = 0.15;
+    Params.GY = std::numeric_limits<double>::signaling_NaN();
+    Params.Sloped = true;
+    Params.RollAlongSpin = true;
+    const TBallState start{-0.2, 0, 0.1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    TBallState want = start;
+    want.Time = want.Time + static_cast<L>(Dt);
+    want.VZ = want.VZ - static_cast<L>(G) * Dt;
+    want.VX = want.VX + static_cast<L>(0.15) * Dt;
+    Ball = start;
+    const TBallState got = ExpectError(SimulationStep, kInvalidOperationMessage);
+    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_NE(got.VX, start.VX);
+}
+
+TEST_F(FirstFault, InfiniteDistanceToAnInfiniteRimFaults) {
+    // X and the hole's radius infinite: R2 is an infinity (stored without a
+    // fault), over the green and above it. The rim's distance HoleRadius -
+    // sqrt(R2) is inf - inf, an invalid operation, after the opening.
+    Params.HoleRadius = std::numeric_limits<double>::infinity();
+    Ball = TBallState{std::numeric_limits<double>::infinity(), 0, 0.3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const TBallState want = Opening(Ball);
+    const TBallState got = ExpectError(SimulationStep, kInvalidOperationMessage);
+    EXPECT_EQ(Differences(got, want), "");
+}
+
 TEST_F(FirstFault, ASoundStepAfterAnErrorRunsNormally) {
     SetInitialPosition("1e300", "0");
     ExpectError(SimulationStep, kOverflowMessage);
