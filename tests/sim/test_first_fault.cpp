@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "sim/ball_state.h"
@@ -17,6 +15,7 @@
 #include "sim/float_errors.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
+#include "tests/sim/state_bits.h"
 
 namespace putt {
 namespace {
@@ -27,17 +26,6 @@ constexpr double r = 0.02135;  // m, BallRadius
 constexpr double R = 0.0504;   // m, HoleRadius
 constexpr double Dt = 1e-6;    // s
 constexpr double G = 9.81;     // m/s²
-
-std::string Differences(const TBallState& got, const TBallState& want) {
-    static const char* names[] = {"X", "Y", "Z", "VX", "VY", "VZ", "WX", "WY", "WZ", "PhiX", "PhiY", "PhiZ", "Time"};
-    std::ostringstream out;
-    out.precision(17);
-    for (int i = 0; i < 13; ++i) {
-        const double a = (&got.X)[i], b = (&want.X)[i];
-        if (std::memcmp(&a, &b, sizeof a) != 0) out << names[i] << ": " << a << " instead of " << b << "; ";
-    }
-    return out.str();
-}
 
 // Runs `action`, which must raise `message`; returns the state it left.
 template <class Action>
@@ -92,7 +80,7 @@ TEST_F(FirstFault, HugeOffsetOverflowsR2AfterTheMoveAndTheAngles) {
     const TBallState start = Ball;
     const TBallState want = Opening(start);
     const TBallState got = ExpectError(SimulationStep, kOverflowMessage);
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(BitDifferences(got, want), "");
     EXPECT_EQ(got.VX, 1.95);  // no drag, no contact
     EXPECT_NE(got.PhiY, 0.0);
 }
@@ -103,11 +91,11 @@ TEST_F(FirstFault, HugeSpeedOverflowsR2AndLeavesNoInfinity) {
     SetInitialPosition("1e300", "0");
     const TBallState want = Opening(Ball);
     const TBallState got = ExpectError(SimulationStep, kOverflowMessage);
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(BitDifferences(got, want), "");
     EXPECT_TRUE(AllFinite(got));
     // The next step stops at the same place, from the state this one left.
     const TBallState again = Opening(got);
-    EXPECT_EQ(Differences(ExpectError(SimulationStep, kOverflowMessage), again), "");
+    EXPECT_EQ(BitDifferences(ExpectError(SimulationStep, kOverflowMessage), again), "");
 }
 
 TEST_F(FirstFault, DragOfAHugeVelocityOverflowsAndKeepsTheVelocity) {
@@ -118,14 +106,14 @@ TEST_F(FirstFault, DragOfAHugeVelocityOverflowsAndKeepsTheVelocity) {
     Ball = TBallState{-0.2, 0, 0.1, 1e160, 0, 0.5, 0, 0, 0, 0, 0, 0, 0};
     TBallState want = TakenBack(Opening(Ball));
     TBallState got = ExpectError(SimulationStep, kOverflowMessage);
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(BitDifferences(got, want), "");
     EXPECT_EQ(got.VX, 1e160);
     EXPECT_EQ(got.VZ, static_cast<double>(0.5 - static_cast<L>(G) * Dt));  // gravity only, no drag
 
     // Two errors in a row: the second step starts from what the first left.
     want = TakenBack(Opening(got));
     got = ExpectError(SimulationStep, kOverflowMessage);
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(BitDifferences(got, want), "");
     EXPECT_EQ(got.Time, static_cast<double>(static_cast<L>(Dt) + Dt));
 }
 
@@ -136,7 +124,7 @@ TEST_F(FirstFault, OverflowInTheWallFrameChangesNothing) {
     Ball = TBallState{c, c, -0.05, 1.5e308, -1.5e308, 0, 0, 0, 0, 0, 0, 0, 0};
     Params.Mu = Params.Friction[skWall];
     const TBallState start = Ball;
-    EXPECT_EQ(Differences(ExpectError([] { ResolveContact(skWall); }, kOverflowMessage), start), "");
+    EXPECT_EQ(BitDifferences(ExpectError([] { ResolveContact(skWall); }, kOverflowMessage), start), "");
 }
 
 TEST_F(FirstFault, RimExactlyOverTheEdgeDividesByZero) {
@@ -146,7 +134,7 @@ TEST_F(FirstFault, RimExactlyOverTheEdgeDividesByZero) {
     Ball = TBallState{R, 0, 0.01, -0.5, 0, -0.1, 0, 0, 0, 0, 0, 0, 0};
     Params.Mu = Params.Friction[skRim];
     const TBallState start = Ball;
-    EXPECT_EQ(Differences(ExpectError([] { ResolveContact(skRim); }, kDivisionByZeroMessage), start), "");
+    EXPECT_EQ(BitDifferences(ExpectError([] { ResolveContact(skRim); }, kDivisionByZeroMessage), start), "");
 }
 
 TEST_F(FirstFault, StepReachingTheRimEdgeStopsInsideTheContact) {
@@ -160,7 +148,7 @@ TEST_F(FirstFault, StepReachingTheRimEdgeStopsInsideTheContact) {
     ASSERT_EQ(want.X, R) << "the take-back must land on the edge for this case";
     Ball = start;
     const TBallState got = ExpectError(SimulationStep, kDivisionByZeroMessage);
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(BitDifferences(got, want), "");
     EXPECT_EQ(Params.Mu, Params.Friction[skRim]);
 }
 
@@ -175,7 +163,7 @@ TEST_F(FirstFault, NaNSpinAboutTheVerticalFailsAtAComparisonOfDoubles) {
     Ball.WZ = std::numeric_limits<double>::quiet_NaN();
     const TBallState want = TakenBack(Opening(Ball));
     const TBallState got = ExpectError(SimulationStep, kInvalidOperationMessage);
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(BitDifferences(got, want), "");
     EXPECT_TRUE(std::isnan(got.PhiZ));
     EXPECT_EQ(Params.Mu, Params.Friction[skGreen]);
 }
@@ -190,7 +178,7 @@ TEST_F(FirstFault, ContactConstantsFaultInTheirOrder) {
     Ball = TBallState{-0.5, 0, r, 1, 0, -0.01, 0, 1 / r, 0, 0, 0, 0, 0};
     Params.Mu = Params.Friction[skGreen];
     const TBallState start = Ball;
-    EXPECT_EQ(Differences(ExpectError([] { ResolveContact(skGreen); }, kDivisionByZeroMessage), start), "");
+    EXPECT_EQ(BitDifferences(ExpectError([] { ResolveContact(skGreen); }, kDivisionByZeroMessage), start), "");
 }
 
 TEST_F(FirstFault, SlopedGravityStoresVXBeforeAFaultInVY) {
@@ -208,7 +196,7 @@ TEST_F(FirstFault, SlopedGravityStoresVXBeforeAFaultInVY) {
     want.VX = want.VX + static_cast<L>(0.15) * Dt;
     Ball = start;
     const TBallState got = ExpectError(SimulationStep, kInvalidOperationMessage);
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(BitDifferences(got, want), "");
     EXPECT_NE(got.VX, start.VX);
 }
 
@@ -220,7 +208,7 @@ TEST_F(FirstFault, InfiniteDistanceToAnInfiniteRimFaults) {
     Ball = TBallState{std::numeric_limits<double>::infinity(), 0, 0.3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const TBallState want = Opening(Ball);
     const TBallState got = ExpectError(SimulationStep, kInvalidOperationMessage);
-    EXPECT_EQ(Differences(got, want), "");
+    EXPECT_EQ(BitDifferences(got, want), "");
 }
 
 TEST_F(FirstFault, ASoundStepAfterAnErrorRunsNormally) {

@@ -11,13 +11,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
+#include "tests/sim/state_bits.h"
 
 namespace putt {
 namespace {
@@ -122,17 +122,6 @@ std::vector<Change> Changes() {
     return changes;
 }
 
-std::string Differences(const TBallState& got, const TBallState& want) {
-    static const char* names[] = {"X", "Y", "Z", "VX", "VY", "VZ", "WX", "WY", "WZ", "PhiX", "PhiY", "PhiZ", "Time"};
-    std::ostringstream out;
-    out.precision(17);
-    for (int i = 0; i < 13; ++i) {
-        const double a = (&got.X)[i], b = (&want.X)[i];
-        if (std::memcmp(&a, &b, sizeof a) != 0) out << names[i] << ": " << a << " instead of " << b << "; ";
-    }
-    return out.str();
-}
-
 TEST(KeptConstants, EveryParameterChangedAloneReachesTheNextStep) {
     for (const Mode& mode : Modes()) {
         for (const Scene& scene : Scenes()) {
@@ -152,7 +141,7 @@ TEST(KeptConstants, EveryParameterChangedAloneReachesTheNextStep) {
                 const double mu = Params.Mu;
                 Ball = scene.state;
                 detail::SimulationStepChecked();
-                ASSERT_EQ(Differences(stepped, Ball), "");
+                ASSERT_EQ(BitDifferences(stepped, Ball), "");
                 ASSERT_EQ(std::memcmp(&mu, &Params.Mu, sizeof mu), 0);
             }
         }

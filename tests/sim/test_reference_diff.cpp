@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "sim/ball_state.h"
@@ -22,6 +21,7 @@
 #include "sim/initial_position.h"
 #include "sim/step.h"
 #include "tests/sim/reference_sim.h"
+#include "tests/sim/state_bits.h"
 
 namespace putt {
 namespace {
@@ -30,34 +30,6 @@ constexpr double r = 0.02135;      // m, BallRadius
 constexpr double R = 0.0504;       // m, HoleRadius
 constexpr double depth = 0.1;      // m, HoleDepth
 constexpr double reach = R - r;    // m, centre-to-axis distance at the wall
-
-// The names of the 13 fields, in the order of the record.
-constexpr const char* kFieldNames[] = {"X",  "Y",  "Z",    "VX",   "VY",   "VZ",  "WX",
-                                       "WY", "WZ", "PhiX", "PhiY", "PhiZ", "Time"};
-static_assert(sizeof(TBallState) == sizeof kFieldNames / sizeof kFieldNames[0] * sizeof(double));
-
-const double* Fields(const TBallState& b) { return &b.X; }
-
-// Empty when both states hold the same bits in every field (NaN included);
-// otherwise the differing fields with both values.
-std::string BitDifferences(const TBallState& got, const TBallState& want) {
-    std::ostringstream out;
-    out.precision(17);
-    for (int i = 0; i < 13; ++i) {
-        if (std::memcmp(&Fields(got)[i], &Fields(want)[i], sizeof(double)) != 0)
-            out << kFieldNames[i] << ": " << Fields(got)[i] << " instead of " << Fields(want)[i] << "; ";
-    }
-    return out.str();
-}
-
-std::string Describe(const TBallState& b) {
-    std::ostringstream out;
-    out.precision(17);
-    out << "{";
-    for (int i = 0; i < 13; ++i) out << (i ? ", " : "") << Fields(b)[i];
-    out << "}";
-    return out.str();
-}
 
 // Random components for the states below.
 class Draw {
