@@ -384,20 +384,17 @@ py::array_t<T> Cells(const TMap& map, Field field) {
 }
 
 // A numpy str array (fixed width, as wide as the longest) of the given
-// shape, from the text of every cell (by its index).
+// shape, from the text of every cell (by its index, as a view).
 template <class Field>
 py::array TextCells(const TMap& map, Field field) {
-    std::vector<std::string> texts;
     std::size_t width = 1;
-    for (std::size_t cell = 0; cell < map.Results.size(); ++cell) {
-        texts.emplace_back(field(cell));
-        width = std::max(width, texts.back().size());
-    }
+    for (std::size_t cell = 0; cell < map.Results.size(); ++cell) width = std::max(width, field(cell).size());
     py::array a(py::dtype("<U" + std::to_string(width)),
                 std::vector<py::ssize_t>{static_cast<py::ssize_t>(map.SpeedTexts.size()),
                                          static_cast<py::ssize_t>(map.OffsetTexts.size())});
     auto* out = static_cast<char32_t*>(a.mutable_data());
-    for (const std::string& text : texts) {
+    for (std::size_t cell = 0; cell < map.Results.size(); ++cell) {
+        const std::string_view text = field(cell);
         // A message may quote any text; bytes that are not ASCII are kept as
         // the code points of their values.
         std::fill(out, out + width, U'\0');
