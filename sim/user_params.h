@@ -8,7 +8,10 @@
 // (UseUserParams on that worker before its first putt).
 #pragma once
 
+#include <memory>
+
 #include "sim/ball_state.h"
+#include "sim/height_grid.h"
 
 namespace putt {
 
@@ -31,6 +34,14 @@ struct TUserParams {
     double StartDistance = 0.06;    // m, the ball starts this far short of the hole's centre
     double Slope = 0;               // percent grade of the green (rise over run x 100)
     double SlopeDirection = 0;      // degrees, the direction the green falls, from +x towards +y
+    // A real green instead of the plane: its heights (null for the plane), and
+    // on it the hole's centre and the ball's start in the raster's coordinates.
+    std::shared_ptr<const THeightGrid> Surface;
+    double HoleX = 0;              // m, the raster's x of the hole's centre
+    double HoleY = 0;              // m
+    double StartX = 0;             // m, the raster's x of the ball's start
+    double StartY = 0;             // m
+    double CupPlaneRadius = 0.3;   // m, the even ground around the cup: the plane fitted to the green there
 
     friend bool operator==(const TUserParams&, const TUserParams&) = default;
 };
