@@ -3,7 +3,6 @@
 #include <exception>
 #include <filesystem>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <numeric>
 
@@ -66,12 +65,6 @@ void PrintSummary(std::ostream& out, const TPuttResult& r) {
     out << "steps touching: green " << r.StepsTouching(skGreen) << ", bottom " << r.StepsTouching(skBottom)
         << ", wall " << r.StepsTouching(skWall) << ", rim " << r.StepsTouching(skRim) << '\n';
     out << "deepest point: z = " << g(r.DeepestZ) << " m at t = " << g(r.DeepestTime) << " s\n";
-}
-
-TMapFile ReadMapFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read '" + path + "'");
-    return ReadMapCsv(in, path);
 }
 
 // The outputs of map and merge: the CSV (to `out` when `csv` is null) and

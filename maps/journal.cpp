@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "inputs/input_file.h"
+
 namespace putt {
 namespace {
 
@@ -23,21 +25,6 @@ double Now() {
 
 [[noreturn]] void FailFile(const std::string& path, const std::string& what, int error) {
     throw std::runtime_error("cannot " + what + " '" + path + "': " + std::strerror(error));
-}
-
-// The whole file, or what could be read of it.
-std::string ReadAll(int fd, const std::string& path) {
-    std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            FailFile(path, "read", errno);
-        }
-        if (n == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 void WriteAll(int fd, const std::string& text, const std::string& path) {
@@ -124,7 +111,7 @@ TMapJournal::TMapJournal(std::string path, const TMapGrid& grid, const TShard& s
         throw TMapError(path_ + ": the journal is in use by another putt");
     }
     try {
-        const std::string text = ReadAll(fd_, path_);
+        const std::string text = ReadInputDescriptor(fd_, path_, {"journal", kMaxMapFileBytes});
         // Only whole lines count: a last line without its line end was cut.
         const std::size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
         std::size_t keep = 0;  // bytes of the file kept

@@ -12,12 +12,6 @@
 #include "putts/number_format.h"
 
 namespace putt {
-namespace {
-
-constexpr std::size_t kMaxAxisCount = 100'000;
-constexpr std::size_t kMaxCells = 10'000'000;
-
-}  // namespace
 
 std::size_t TAxis::Count() const {
     if (!(Step > 0) || !(Max >= Min)) return 0;

@@ -68,7 +68,13 @@ struct TMapGrid {
     std::string GridLine() const;
 };
 
-// Throws TUsageError for an empty or absurd grid or time limit, and for an
+// The largest map: values on one axis, and cells. Each cell's result takes
+// a few hundred bytes while the map is computed and written.
+inline constexpr std::size_t kMaxAxisCount = 100'000;
+inline constexpr std::size_t kMaxCells = 10'000'000;
+
+// Throws TUsageError for an empty or absurd grid or time limit (an axis of
+// more than kMaxAxisCount values, more than kMaxCells cells), and for an
 // axis whose neighbouring values have the same text (the same putt twice).
 void ValidateMapGrid(const TMapGrid& grid);
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "inputs/input_file.h"
 #include "maps/refine.h"
 #include "params/params_file.h"
 #include "putts/number_format.h"
@@ -234,10 +235,24 @@ std::string ParamsDifference(const TUserParams& a, const TUserParams& b) {
 TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
     std::string line;
     std::size_t number = 0;  // of the line being read
+    std::size_t longest = kMaxMapHeaderLineBytes;  // bytes, of the lines to come
     const auto where = [&] { return name + ": line " + std::to_string(number); };
+    // The next line without its line end (the last may have none); false at
+    // the end. Read a byte at a time from the buffer, so that a line past its
+    // bound is refused without reading (and keeping) the rest of it.
     const auto next = [&] {
         ++number;
-        return static_cast<bool>(std::getline(in, line));
+        line.clear();
+        std::streambuf& buffer = *in.rdbuf();
+        for (;;) {
+            const int c = buffer.sbumpc();
+            if (c == std::char_traits<char>::eof()) return !line.empty();
+            if (c == '\n') return true;
+            if (line.size() == longest)
+                throw TMapError(where() + ": longer than " + std::to_string(longest) +
+                                " bytes, and no line of a map file is that long");
+            line += static_cast<char>(c);
+        }
     };
     if (!next()) throw TMapError(name + ": empty file");
     TMapFile file;
@@ -273,6 +288,7 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         throw TMapError(where() + ": unexpected column names");
     const std::size_t column_count = kColumnCount + (refined ? 1 : 0);
     std::vector<bool> seen(cells.CellCount());
+    longest = kMaxMapRowBytes;
     while (next()) {
         const std::vector<std::string> fields = SplitCsv(line);
         TMapLine row;
@@ -333,6 +349,11 @@ TMapFile MergeRefined(const std::vector<TMapFile>& shards, const std::vector<std
 }
 
 }  // namespace
+
+TMapFile ReadMapFile(const std::string& path) {
+    TInputFile file(path, {"map file", kMaxMapFileBytes});
+    return ReadMapCsv(file.Stream(), path);
+}
 
 TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std::string>& names) {
     if (shards.empty()) throw TMapError("no map files to merge");

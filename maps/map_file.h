@@ -3,6 +3,7 @@
 // whole map.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -42,8 +43,26 @@ std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row);
 // [, "# shard K/N"], the column names, the rows.
 void WriteMapCsv(std::ostream& out, const TMapFile& file);
 
-// Reads what WriteMapCsv wrote; throws TMapError naming `name` and the line.
+// The largest map file read (a journal too). A row is at most some 250
+// bytes (7 digits of cell, two 12-digit values, the two longest names, four
+// 17-digit doubles, four 19-digit step counts) and a short message; the
+// header lines at most some 1.5 kB (the grid, every key of `# params`).
+// Twice and more that, a line past its bound or a file past the largest
+// map's is no map file (an endless pipe, a file named by mistake), refused
+// before it fills memory.
+inline constexpr std::size_t kMaxMapHeaderLineBytes = 4096;
+inline constexpr std::size_t kMaxMapRowBytes = 1024;
+inline constexpr std::uint64_t kMaxMapFileBytes =
+    4 * std::uint64_t{kMaxMapHeaderLineBytes} + std::uint64_t{kMaxCells} * kMaxMapRowBytes;
+
+// Reads what WriteMapCsv wrote; throws TMapError naming `name` and the line,
+// or what a read of `in` throws.
 TMapFile ReadMapCsv(std::istream& in, const std::string& name);
+
+// Reads the map file at `path`: a regular file or a pipe of at most
+// kMaxMapFileBytes (inputs/input_file.h); throws TMapError, or TInputError
+// for a file that cannot be read.
+TMapFile ReadMapFile(const std::string& path);
 
 // Joins the shards of one map into the whole map. Throws TMapError if they
 // are of different grids or parameters, if a shard is missing or given twice, or if a cell

@@ -10,18 +10,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
-#include <sstream>
+#include <variant>
+#include <vector>
 
+#include "inputs/input_file.h"
 #include "params/stimp.h"
 
 namespace putt {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+const TInputKind kParamsFileInput{"parameter file", kMaxParamsFileBytes};
 
 // One key of the file.
 struct TKey {
@@ -118,46 +121,149 @@ std::string TomlFloat(double v) {
     return text;
 }
 
-// "name:line: key: what".
-[[noreturn]] void Fail(const std::string& name, std::uint32_t line, const std::string& key, const std::string& what) {
-    throw TParamsError(name + ":" + std::to_string(line) + ": " + key + ": " + what);
-}
-
-// Where each key was set, for messages about two keys together.
+// Where each key was set: its line in a file, or its place among values
+// given without a file; for messages about two keys together.
 using TLines = std::map<std::string, std::uint32_t>;
 
-// The checks between keys; a message names the key the file set (the later
-// one when it set both).
-void CheckTogether(const TParamsFile& file, const TLines& lines, const std::string& name) {
-    const TUserParams& u = file.Params;
-    const auto fail_at = [&](std::initializer_list<const char*> keys, const std::string& what) {
+// The keys the green's stimpmeter reading turns into its rolling arm with
+// (params/stimp.h): the bounce that sets the share of steps touching, the
+// drag, the ball, gravity.
+constexpr const char* kStimpKeys[] = {"green.restitution", "green.friction", "air.density",  "air.drag_rolling",
+                                      "air.drag_flight",   "ball.radius",    "ball.mass",    "simulation.gravity"};
+
+// A file's keys, or values given without one, gathered into a set and
+// checked. Messages are "name:line: key: what", or "name: key: what" without
+// a file.
+class TReader {
+public:
+    TReader(const std::string& name, bool has_lines) : name_(name), has_lines_(has_lines) {}
+
+    [[noreturn]] void Fail(std::uint32_t line, const std::string& key, const std::string& what) const {
+        throw TParamsError(name_ + (has_lines_ ? ":" + std::to_string(line) : std::string()) + ": " + key + ": " +
+                           what);
+    }
+
+    void CheckTable(const std::string& table, std::uint32_t line) const {
+        if (!KnownTable(table))
+            Fail(line, table,
+                 "unknown table (the tables are ball, hole, putt, green, bottom, wall, rim, air, simulation)");
+    }
+
+    // One key and its value, a whole number or a double.
+    void Set(const std::string& table, const std::string& name, std::uint32_t line,
+             std::variant<std::int64_t, double> number) {
+        const std::string dotted = table + "." + name;
+        const TKey* k = FindKey(table, name);
+        if (!k) Fail(line, dotted, "unknown key (putt params lists the keys)");
+        double value;
+        if (const std::int64_t* n = std::get_if<std::int64_t>(&number)) {
+            // Exactly, or not at all: a whole number beyond 2^53 has no double of its own.
+            if (*n > (std::int64_t{1} << 53) || *n < -(std::int64_t{1} << 53))
+                Fail(line, dotted, "the whole number " + std::to_string(*n) + " is too large");
+            value = static_cast<double>(*n);
+        } else {
+            value = std::get<double>(number);
+        }
+        const bool below = k->MinOpen ? !(value > k->Min) : !(value >= k->Min);
+        if (below || !(value <= k->Max) || !std::isfinite(value)) {
+            std::string range = k->Max == kInf ? std::string(k->MinOpen ? "above " : "at least ") + Shown(k->Min)
+                                               : std::string(k->MinOpen ? "above " : "from ") + Shown(k->Min) +
+                                                     (k->MinOpen ? " and at most " : " to ") + Shown(k->Max);
+            Fail(line, dotted, Shown(value) + " is outside its physical range: must be " + range);
+        }
+        lines_[dotted] = line;
+        if (k->Field) {
+            *k->Field(file_.Params) = value;
+        } else if (dotted == "putt.time_limit") {
+            file_.TimeLimit = value;
+        } else {
+            file_.Stimp = value;
+        }
+    }
+
+    // The set, once every key is in.
+    TParamsFile Finish() {
+        if (file_.Stimp && lines_.contains("green.rolling_arm")) {
+            const std::uint32_t a = lines_["green.stimp"], b = lines_["green.rolling_arm"];
+            Fail(std::max(a, b), a > b ? "green.stimp" : "green.rolling_arm",
+                 has_lines_ ? "green.stimp (line " + std::to_string(a) + ") and green.rolling_arm (line " +
+                                  std::to_string(b) + ") both set the green's rolling resistance: give one of the two"
+                            : "green.stimp and green.rolling_arm both set the green's rolling resistance: give one "
+                              "of the two");
+        }
+        if (file_.Stimp) SetStimp();
+        CheckTogether();
+        return file_;
+    }
+
+private:
+    // Fails naming the key of `keys` set last (a message about keys together
+    // names the one the user set, the later one when they set several).
+    [[noreturn]] void FailAt(const std::vector<std::string>& keys, const std::string& what) const {
         std::string key;
         std::uint32_t line = 0;
-        for (const char* k : keys)
-            if (const auto it = lines.find(k); it != lines.end() && it->second >= line) {
+        for (const std::string& k : keys)
+            if (const auto it = lines_.find(k); it != lines_.end() && it->second >= line) {
                 key = k;
                 line = it->second;
             }
-        Fail(name, line, key, what);
-    };
-    if (!(u.HoleRadius > u.BallRadius))
-        fail_at({"ball.radius", "hole.radius"}, "the hole's radius (" + Shown(u.HoleRadius) +
-                                                   " m) must be larger than the ball's (" + Shown(u.BallRadius) +
-                                                   " m)");
-    if (!(u.StartDistance >= u.HoleRadius))
-        fail_at({"putt.start_distance", "hole.radius"},
-                "the ball must start on the green: the start distance (" + Shown(u.StartDistance) +
-                    " m) must be at least the hole's radius (" + Shown(u.HoleRadius) + " m)");
-    for (const char* table : {"green", "bottom", "wall", "rim"})
-        for (const char* key : {"rolling_arm", "spin_arm"}) {
+        Fail(line, key, what);
+    }
+
+    // The green's rolling arm from the reading. A reading the other keys
+    // cannot give (a green that bounces too much to hold the ball down, drag
+    // or gravity out of proportion) would need an arm at or beyond the ball's
+    // radius: the message names the reading and the keys set with it, which
+    // are what the user can change, not the arm, which the user never set.
+    void SetStimp() {
+        TUserParams& u = file_.Params;
+        const double arm = RollingArmForStimp(u, *file_.Stimp);  // m
+        if (!(arm < u.BallRadius)) {
+            std::vector<std::string> keys{"green.stimp"};
+            std::string with;
             TUserParams copy = u;
-            const double arm = *FindKey(table, key)->Field(copy);
-            if (!(arm < u.BallRadius))
-                fail_at({"ball.radius", (std::string(table) + "." + key).c_str()},
-                        std::string(table) + "." + key + " (" + Shown(arm) + " m) must be below the ball's radius (" +
-                            Shown(u.BallRadius) + " m)");
+            for (const char* k : kStimpKeys)
+                if (lines_.contains(k)) {
+                    keys.push_back(k);
+                    const std::string_view dotted(k);
+                    const std::size_t dot = dotted.find('.');
+                    const double value = *FindKey(dotted.substr(0, dot), dotted.substr(dot + 1))->Field(copy);
+                    with += (with.empty() ? " with " : ", ") + std::string(k) + " = " + Shown(value);
+                }
+            FailAt(keys, "the stimpmeter reading green.stimp = " + Shown(*file_.Stimp) + " ft cannot be had" + with +
+                             ": it would take a green rolling arm of " + Shown(arm) +
+                             " m, and the arm must be below the ball's radius (" + Shown(u.BallRadius) + " m)");
         }
-}
+        u.RollingArm[skGreen] = arm;
+    }
+
+    // The checks between keys.
+    void CheckTogether() const {
+        const TUserParams& u = file_.Params;
+        if (!(u.HoleRadius > u.BallRadius))
+            FailAt({"ball.radius", "hole.radius"}, "the hole's radius (" + Shown(u.HoleRadius) +
+                                                       " m) must be larger than the ball's (" + Shown(u.BallRadius) +
+                                                       " m)");
+        if (!(u.StartDistance >= u.HoleRadius))
+            FailAt({"putt.start_distance", "hole.radius"},
+                   "the ball must start on the green: the start distance (" + Shown(u.StartDistance) +
+                       " m) must be at least the hole's radius (" + Shown(u.HoleRadius) + " m)");
+        for (const char* table : {"green", "bottom", "wall", "rim"})
+            for (const char* key : {"rolling_arm", "spin_arm"}) {
+                TUserParams copy = u;
+                const double arm = *FindKey(table, key)->Field(copy);
+                if (!(arm < u.BallRadius))
+                    FailAt({"ball.radius", std::string(table) + "." + key},
+                           std::string(table) + "." + key + " (" + Shown(arm) +
+                               " m) must be below the ball's radius (" + Shown(u.BallRadius) + " m)");
+            }
+    }
+
+    std::string name_;
+    bool has_lines_;
+    TParamsFile file_;
+    TLines lines_;
+};
 
 }  // namespace
 
@@ -169,75 +275,51 @@ TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
         throw TParamsError(name + ":" + std::to_string(e.source().begin.line) + ": not a TOML file: " +
                            std::string(e.description()));
     }
-    TParamsFile file;
-    TLines lines;
+    TReader reader(name, true);
     for (auto&& [table_key, table_node] : doc) {
         const std::string table(table_key.str());
         const std::uint32_t table_line = table_key.source().begin.line;
         if (!table_node.is_table()) {
-            Fail(name, table_line, table,
-                 KnownTable(table) ? "must be a table ([" + table + "])"
-                                   : "unknown key (the tables are ball, hole, putt, green, bottom, wall, rim, air, "
-                                     "simulation)");
+            reader.Fail(table_line, table,
+                        KnownTable(table) ? "must be a table ([" + table + "])"
+                                          : "unknown key (the tables are ball, hole, putt, green, bottom, wall, rim, "
+                                            "air, simulation)");
         }
-        if (!KnownTable(table))
-            Fail(name, table_line, table,
-                 "unknown table (the tables are ball, hole, putt, green, bottom, wall, rim, air, simulation)");
+        reader.CheckTable(table, table_line);
         for (auto&& [key, node] : *table_node.as_table()) {
-            const std::string dotted = table + "." + std::string(key.str());
             const std::uint32_t line = key.source().begin.line;
-            const TKey* k = FindKey(table, key.str());
-            if (!k) Fail(name, line, dotted, "unknown key (putt params lists the keys)");
-            double value;
             if (const auto* f = node.as_floating_point()) {
-                value = f->get();
+                reader.Set(table, std::string(key.str()), line, f->get());
             } else if (const auto* i = node.as_integer()) {
-                // Exactly, or not at all: a whole number beyond 2^53 has no double of its own.
-                const std::int64_t n = i->get();
-                if (n > (std::int64_t{1} << 53) || n < -(std::int64_t{1} << 53))
-                    Fail(name, line, dotted, "the whole number " + std::to_string(n) + " is too large");
-                value = static_cast<double>(n);
+                reader.Set(table, std::string(key.str()), line, i->get());
             } else {
-                Fail(name, line, dotted, "must be a number");
-            }
-            const bool below = k->MinOpen ? !(value > k->Min) : !(value >= k->Min);
-            if (below || !(value <= k->Max) || !std::isfinite(value)) {
-                std::string range = k->Max == kInf ? std::string(k->MinOpen ? "above " : "at least ") + Shown(k->Min)
-                                                   : std::string(k->MinOpen ? "above " : "from ") + Shown(k->Min) +
-                                                         (k->MinOpen ? " and at most " : " to ") + Shown(k->Max);
-                Fail(name, line, dotted, Shown(value) + " is outside its physical range: must be " + range);
-            }
-            lines[dotted] = line;
-            if (k->Field) {
-                *k->Field(file.Params) = value;
-            } else if (dotted == "putt.time_limit") {
-                file.TimeLimit = value;
-            } else {
-                file.Stimp = value;
+                if (!FindKey(table, key.str()))
+                    reader.Fail(line, table + "." + std::string(key.str()), "unknown key (putt params lists the keys)");
+                reader.Fail(line, table + "." + std::string(key.str()), "must be a number");
             }
         }
     }
-    if (file.Stimp && lines.contains("green.rolling_arm")) {
-        const std::uint32_t a = lines["green.stimp"], b = lines["green.rolling_arm"];
-        Fail(name, std::max(a, b), a > b ? "green.stimp" : "green.rolling_arm",
-             "green.stimp (line " + std::to_string(a) + ") and green.rolling_arm (line " + std::to_string(b) +
-                 ") both set the green's rolling resistance: give one of the two");
+    return reader.Finish();
+}
+
+TParamsFile ReadParamsTables(const std::vector<TParamsTable>& tables, const std::string& name) {
+    TReader reader(name, false);
+    std::uint32_t place = 0;  // the order the tables and keys come in, for "the later one"
+    for (const TParamsTable& table : tables) {
+        reader.CheckTable(table.Name, ++place);
+        for (const auto& [key, value] : table.Values) reader.Set(table.Name, key, ++place, value);
     }
-    if (file.Stimp) {
-        file.Params.RollingArm[skGreen] = RollingArmForStimp(file.Params, *file.Stimp);
-        lines["green.rolling_arm"] = lines["green.stimp"];
-    }
-    CheckTogether(file, lines, name);
-    return file;
+    return reader.Finish();
 }
 
 TParamsFile ReadParamsFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw TParamsError(path + ": cannot read the parameter file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw TParamsError(path + ": cannot read the parameter file");
-    return ReadParamsText(text.str(), path);
+    std::string text;
+    try {
+        text = ReadInputFile(path, kParamsFileInput);
+    } catch (const TInputError& e) {
+        throw TParamsError(e.what());
+    }
+    return ReadParamsText(text, path);
 }
 
 TUserParams ReadUserParamsText(std::string_view text, const std::string& name) {

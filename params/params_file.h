@@ -15,10 +15,14 @@
 // (`green.toml:7: hole.radius: ...`). The tools exit with status 2 on it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "sim/user_params.h"
 
@@ -36,10 +40,28 @@ struct TParamsFile {
     std::optional<double> Stimp;      // ft, the stimpmeter reading, if the file gave one
 };
 
+// bytes: the largest parameter file read. Every key with a comment is some
+// 3 kB; a file past a megabyte is no parameter file (an endless pipe, a
+// device, a file named by mistake) and is refused before it fills memory.
+inline constexpr std::uint64_t kMaxParamsFileBytes = 1 << 20;
+
 // Reads TOML text; `name` names it in messages (a file's path).
 TParamsFile ReadParamsText(std::string_view text, const std::string& name);
-// Reads a file; a file that cannot be read is a TParamsError too.
+// Reads a file: a regular file or a pipe of at most kMaxParamsFileBytes
+// (inputs/input_file.h). A file that cannot be read, a directory, a device,
+// or one too large is a TParamsError too, naming the file.
 TParamsFile ReadParamsFile(const std::string& path);
+
+// A table's values given without a file (the Python module's dict of
+// tables): each key with a whole number, as a file's integer, or a double.
+struct TParamsTable {
+    std::string Name;  // "green"
+    std::vector<std::pair<std::string, std::variant<std::int64_t, double>>> Values;  // {"stimp", 10.5}, ...
+};
+// Reads tables as a file setting the same keys in the same order reads them:
+// the same set and the same refusals, whose messages name `name` and the
+// key, without a line ("params: green.stimp: ...").
+TParamsFile ReadParamsTables(const std::vector<TParamsTable>& tables, const std::string& name);
 
 // The set alone, for callers without a time limit (the Python module).
 TUserParams ReadUserParamsText(std::string_view text, const std::string& name = "parameters");

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "maps/map.h"
@@ -79,37 +81,101 @@ double TextValue(const std::string& text) {
     }
 }
 
-// The parameters of the ball, the hole and the green. Only the defaults
-// until parameter sets can be read: then a path or a dict.
-// The TOML text of a dict of tables, {"green": {"stimp": 10.5}, ...}: each
-// number as its repr text, so a value reads back as the same double.
-std::string ParamsTomlOf(const py::dict& tables) {
-    std::string text;
-    for (const auto& [table, keys] : tables) {
-        if (!py::isinstance<py::str>(table) || !py::isinstance<py::dict>(keys))
-            throw py::type_error("params as a dict maps table names to dicts of keys and numbers");
-        text.append("[").append(table.cast<std::string>()).append("]\n");
-        for (const auto& [key, value] : keys.cast<py::dict>()) {
-            if (!py::isinstance<py::str>(key) || py::isinstance<py::bool_>(value) ||
-                !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
-                throw py::type_error("params: the value of each key must be a number");
-            text += key.cast<std::string>() + " = " + py::repr(value).cast<std::string>() + "\n";
-        }
-    }
-    return text;
+// A ValueError with `message`, whose bytes may not all be UTF-8 (a file
+// name quoted as the file system has it): those show as \x escapes.
+[[noreturn]] void ThrowValueError(const std::string& message) {
+    PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace");
+    if (!text) throw py::error_already_set();
+    PyErr_SetObject(PyExc_ValueError, text);
+    Py_DECREF(text);
+    throw py::error_already_set();
 }
 
-// None: the defaults; a path (str or os.PathLike): a parameter file as `putt
-// --params` reads it; a dict of tables: the same keys without a file.
+// A bool is no number here, numpy's neither (both convert to one silently).
+bool IsBool(py::handle value) {
+    const std::string_view type = Py_TYPE(value.ptr())->tp_name;
+    return PyBool_Check(value.ptr()) || type == "numpy.bool_" || type == "numpy.bool";
+}
+
+// The UTF-8 text of a table's or a key's name in a params dict. A str with
+// a lone surrogate has none: a ValueError saying so, with the name escaped.
+std::string NameText(py::handle name, const std::string& table) {
+    if (!PyUnicode_Check(name.ptr()))
+        throw py::type_error("params as a dict maps table names to dicts of key names and numbers, not " +
+                             std::string(Py_TYPE(name.ptr())->tp_name) + " names");
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(name.ptr(), &size);
+    if (!data) {
+        PyErr_Clear();
+        const std::string shown = py::repr(name).cast<std::string>();  // escapes the surrogate
+        throw py::value_error("params: " + (table.empty() ? "the table " + shown : "the key " + shown + " in " + table) +
+                              " holds a lone surrogate, which is no text: no parameter has that name");
+    }
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+// One value of a params dict as the parameter file would have it: a whole
+// number (an int, numpy's integers, anything with __index__) as the file's
+// integer; a float as its double; any other number (numpy's float32, a
+// Decimal, a Fraction) by the float it converts to, the double nearest its
+// value, which is what the file's text of it gives.
+std::variant<std::int64_t, double> ParamsNumber(py::handle value, const std::string& dotted) {
+    PyObject* v = value.ptr();
+    const auto refuse = [&] {
+        return py::type_error("params: " + dotted + ": must be a number, not " + std::string(Py_TYPE(v)->tp_name));
+    };
+    if (IsBool(value) || PyUnicode_Check(v) || PyBytes_Check(v)) throw refuse();
+    if (PyLong_Check(v) || (!PyFloat_Check(v) && PyIndex_Check(v))) {
+        const py::int_ whole = py::reinterpret_steal<py::int_>(PyNumber_Index(v));
+        if (!whole) throw py::error_already_set();
+        int overflow = 0;
+        const long long n = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+        if (overflow != 0)  // the reader's words for a whole number beyond 2^53
+            throw py::value_error("params: " + dotted + ": the whole number " + py::repr(whole).cast<std::string>() +
+                                  " is too large");
+        if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+        return static_cast<std::int64_t>(n);
+    }
+    if (PyFloat_Check(v)) return PyFloat_AsDouble(v);
+    if (Py_TYPE(v)->tp_as_number && Py_TYPE(v)->tp_as_number->nb_float) {
+        const double x = PyFloat_AsDouble(v);  // calls __float__
+        if (x == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+        return x;
+    }
+    throw refuse();
+}
+
+// The tables of a dict, {"green": {"stimp": 10.5}, ...}, as the reader takes them.
+std::vector<TParamsTable> ParamsTablesOf(const py::dict& tables) {
+    std::vector<TParamsTable> result;
+    for (const auto& [table, keys] : tables) {
+        TParamsTable t{NameText(table, ""), {}};
+        if (!PyDict_Check(keys.ptr()))
+            throw py::type_error("params as a dict maps table names to dicts of key names and numbers: " + t.Name +
+                                 " is " + std::string(Py_TYPE(keys.ptr())->tp_name));
+        for (const auto& [key, value] : py::reinterpret_borrow<py::dict>(keys)) {
+            std::string name = NameText(key, t.Name);
+            auto number = ParamsNumber(value, t.Name + "." + name);
+            t.Values.emplace_back(std::move(name), number);
+        }
+        result.push_back(std::move(t));
+    }
+    return result;
+}
+
+// None: the defaults; a path (str, bytes or os.PathLike): a parameter file as
+// `putt --params` reads it; a dict of tables: the same keys without a file.
 TParamsFile ParamsOf(const py::object& params) {
     try {
         if (params.is_none()) return {};
-        if (py::isinstance<py::dict>(params)) return ReadParamsText(ParamsTomlOf(params), "params");
-        const py::object path = py::module_::import("os").attr("fspath")(params);
-        if (!py::isinstance<py::str>(path)) throw py::type_error("params must be None, a path or a dict");
-        return ReadParamsFile(path.cast<std::string>());
+        if (py::isinstance<py::dict>(params)) return ReadParamsTables(ParamsTablesOf(params), "params");
+        // The name's bytes as the file system has them (os.fsencode undoes
+        // the surrogates that stand for bytes that are not UTF-8).
+        const py::object os = py::module_::import("os");
+        const py::bytes path = os.attr("fsencode")(os.attr("fspath")(params));
+        return ReadParamsFile(std::string(path));
     } catch (const TParamsError& e) {
-        throw py::value_error(e.what());
+        ThrowValueError(e.what());
     }
 }
 
@@ -240,6 +306,26 @@ struct TMap {
 // A filled cell of a refined map: its outcome, and no putt.
 constexpr int kFilled = -1;
 
+// Ctrl-C while a large map's cells are laid out, under the GIL: looked at
+// every 2^16 cells (some 10 ms of work), so that it is answered at once.
+void CheckSignalsEvery(std::size_t count) {
+    if (count % (1u << 16) == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// The texts of one axis of a map, at most kMaxAxisCount of them as in `putt
+// map` (an endless iterator is stopped there).
+std::vector<std::string> AxisTexts(const py::iterable& values, const char* axis, const char* value_name) {
+    std::vector<std::string> texts;
+    for (py::handle v : values) {
+        if (texts.size() == kMaxAxisCount)
+            throw py::value_error(std::string(axis) + " has more than " + std::to_string(kMaxAxisCount) +
+                                  " values: no axis of a map may, as with `putt map`");
+        texts.push_back(NumberText(v, value_name));
+        CheckSignalsEvery(texts.size());
+    }
+    return texts;
+}
+
 // An axis of a refined map, (min, max, step) as `putt map --speed-* ...`.
 TAxis AxisOf(const py::object& triple, const char* name) {
     if (PyUnicode_Check(triple.ptr()) || PyBytes_Check(triple.ptr()) || py::len(triple) != 3)
@@ -314,9 +400,10 @@ TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, c
         if (PyUnicode_Check(axis->ptr()) || PyBytes_Check(axis->ptr()))  // a str would be its characters
             throw py::type_error(std::string(name) + " must be a sequence of numbers, not a single str");
     if (refine == 0) {
-        for (py::handle v : speeds) map.SpeedTexts.push_back(NumberText(v, "speed"));
-        for (py::handle v : py::iterable(second))
-            map.OffsetTexts.push_back(NumberText(v, map.OverAim ? "aim" : "offset"));
+        map.SpeedTexts = AxisTexts(speeds, "speeds", "speed");
+        map.OffsetTexts = AxisTexts(py::iterable(second), second_name, map.OverAim ? "aim" : "offset");
+        if (map.SpeedTexts.size() * map.OffsetTexts.size() > kMaxCells)  // `putt map`'s words
+            throw py::value_error("the map has more than " + std::to_string(kMaxCells) + " cells");
         for (const std::string& text : map.SpeedTexts) TextValue(text);
         for (const std::string& text : map.OffsetTexts) TextValue(text);
     }
@@ -362,6 +449,7 @@ TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, c
             TPuttSetup setup{speed, map.OverAim ? "0" : second_value, step_limit, !to_rest};
             if (map.OverAim) setup.AimText = second_value;
             setups.push_back(setup);
+            CheckSignalsEvery(setups.size());
         }
     {
         py::gil_scoped_release unlocked;

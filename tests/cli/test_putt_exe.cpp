@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "maps/map_file.h"
 #include "temp_dir.h"
 
 namespace putt::cli {
@@ -665,8 +666,81 @@ TEST(PuttParams, MissingFile) {
     TTempDir dir;
     const TProgramRun r = Putt(dir, "run --params none.toml --csv c.csv");
     EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Err, "putt: error: none.toml: cannot read the parameter file\n");
+    EXPECT_EQ(r.Err, "putt: error: none.toml: cannot read the parameter file: No such file or directory\n");
     EXPECT_TRUE(dir.Files().empty());
+}
+
+// `putt ARGS` with standard input from `feeder` (a shell pipeline).
+TProgramRun PuttFed(const TTempDir& dir, const std::string& feeder, const std::string& args) {
+    const std::string command =
+        "cd '" + dir.Path().string() + "' && " + feeder + " | '" PUTT_EXE "' " + args + " > .stdout 2> .stderr";
+    const int raw = std::system(command.c_str());
+    TProgramRun run;
+    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.Out = Contents(dir / ".stdout");
+    run.Err = Contents(dir / ".stderr");
+    std::filesystem::remove(dir / ".stdout");
+    std::filesystem::remove(dir / ".stderr");
+    return run;
+}
+
+// A directory or a device as the parameter file is refused by every command
+// that takes one, in one line and before anything is written; it is not read
+// as an empty file, the defaults. An endless pipe is refused past the
+// largest parameter file, not read into memory.
+TEST(PuttParams, OnlyARegularFileOrAPipeOfAtMostAMegabyte) {
+    const std::pair<std::string, std::string> files[] = {
+        {"d", "d: cannot read the parameter file: it is a directory, not a regular file or a pipe"},
+        {"/dev/zero", "/dev/zero: cannot read the parameter file: it is a character device, not a regular file or a pipe"},
+    };
+    for (const auto& [file, message] : files)
+        for (const std::string command : {"run --csv c.csv --png v", "map -o m.csv --png m.png", "params",
+                                          "aim -o a.csv --png a.png"}) {
+            TTempDir dir;
+            std::filesystem::create_directory(dir / "d");
+            const TProgramRun r = Putt(dir, command + " --params " + file);
+            EXPECT_EQ(r.Status, 2) << command;
+            EXPECT_EQ(r.Err, "putt: error: " + message + "\n") << command;
+            EXPECT_EQ(r.Out, "") << command;
+            EXPECT_EQ(dir.Files(), std::vector<std::string>{"d"}) << command;
+        }
+    TTempDir dir;
+    const TProgramRun r = PuttFed(dir, "yes '# a comment'", "run --params /dev/stdin --csv c.csv");
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "putt: error: /dev/stdin: cannot read the parameter file: larger than 1048576 bytes, and no "
+                     "parameter file is that large\n");
+    EXPECT_TRUE(dir.Files().empty());
+    // A pipe of a parameter file is a parameter file.
+    const TProgramRun piped = PuttFed(dir, "printf '[putt]\\ntime_limit = 0.1\\n'", "run --params /dev/stdin");
+    EXPECT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_NE(piped.Out.find("time limit reached after 100000 steps"), std::string::npos) << piped.Out;
+}
+
+// The same for map files: a shard that is a directory, or a pipe of zeros
+// (refused at its first line's bound, having read no more), and a journal
+// larger than the largest map's (a sparse file: refused from its size, unread).
+TEST(PuttOutputs, MapFilesThatAreNotMapFilesAreRefused) {
+    TTempDir dir;
+    std::filesystem::create_directory(dir / "d");
+    const TProgramRun shard = Putt(dir, "merge d -o m.csv");
+    EXPECT_EQ(shard.Status, 1);
+    EXPECT_EQ(shard.Err, "putt: error: d: cannot read the map file: it is a directory, not a regular file or a pipe\n");
+    const TProgramRun zeros = PuttFed(dir, "cat /dev/zero", "merge /dev/stdin -o m.csv");
+    EXPECT_EQ(zeros.Status, 1);
+    EXPECT_EQ(zeros.Err, "putt: error: /dev/stdin: line 1: longer than 4096 bytes, and no line of a map file is that "
+                         "long\n");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"d"});
+
+    std::filesystem::remove(dir / "d");
+    {
+        std::ofstream journal(dir / "m.csv.partial");
+    }
+    std::filesystem::resize_file(dir / "m.csv.partial", kMaxMapFileBytes + 1);
+    const TProgramRun resumed = Spawn(dir, {MapArgs("-o m.csv --resume")});
+    EXPECT_EQ(resumed.Status, 1);
+    EXPECT_EQ(resumed.Err, "putt: error: m.csv.partial: cannot read the journal: larger than " +
+                               std::to_string(kMaxMapFileBytes) + " bytes, and no journal is that large\n");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"m.csv.partial"});
 }
 
 }  // namespace

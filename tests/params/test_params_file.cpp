@@ -2,13 +2,18 @@
 // may set any subset, and every kind of bad file is refused with its file,
 // line and key.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "params/params_file.h"
 #include "params/stimp.h"
@@ -72,16 +77,56 @@ TEST(ParamsFile, AFileSetsOnlyWhatItNames) {
     EXPECT_TRUE(SameBits(ReadParamsText("", "empty.toml").Params, TUserParams{}));
 }
 
+// The message of the TParamsError reading `path` throws; "" if it reads.
+std::string Refusal(const std::string& path) {
+    try {
+        ReadParamsFile(path);
+    } catch (const TParamsError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 TEST(ParamsFile, ReadsAFileFromDisk) {
     TTempDir dir;
     std::ofstream(dir / "green.toml") << "[green]\nfriction = 0.3\n";
     EXPECT_EQ(ReadUserParamsFile(dir / "green.toml").Friction[skGreen], 0.3);
-    try {
-        ReadUserParamsFile(dir / "none.toml");
-        ADD_FAILURE() << "a missing file was read";
-    } catch (const TParamsError& e) {
-        EXPECT_STREQ(e.what(), (dir / "none.toml" + ": cannot read the parameter file").c_str());
-    }
+    EXPECT_EQ(Refusal(dir / "none.toml"), dir / "none.toml" + ": cannot read the parameter file: No such file or directory");
+}
+
+// A directory or a device named as the parameter file is refused, not read
+// as an empty file (the defaults, silently); an endless pipe once it has
+// given more than any parameter file holds.
+TEST(ParamsFile, OnlyARegularFileOrAPipeOfAtMostAMegabyteIsRead) {
+    TTempDir dir;
+    EXPECT_EQ(Refusal(dir.Path().string()),
+              dir.Path().string() + ": cannot read the parameter file: it is a directory, not a regular file or a pipe");
+    EXPECT_EQ(Refusal("/dev/zero"),
+              "/dev/zero: cannot read the parameter file: it is a character device, not a regular file or a pipe");
+    // A file of the bound is read (and found no TOML on its first line); a
+    // byte more is not read.
+    const std::string text = "[ball\n" + std::string((1 << 20) - 6, '#');
+    std::ofstream(dir / "at.toml") << text;
+    std::ofstream(dir / "past.toml") << text << '\n';
+    EXPECT_TRUE(Refusal(dir / "at.toml").starts_with(dir / "at.toml" + ":1: not a TOML file: "))
+        << Refusal(dir / "at.toml");
+    EXPECT_EQ(Refusal(dir / "past.toml"), dir / "past.toml" + ": cannot read the parameter file: larger than 1048576 "
+                                                              "bytes, and no parameter file is that large");
+    // The same from a pipe that never ends: refused, not read into memory.
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+        std::string lines;
+        while (lines.size() < 4096) lines += "# a comment\n";
+        while (::write(fds[1], lines.data(), lines.size()) > 0) {}
+        ::close(fds[1]);
+    });
+    const std::string pipe = "/dev/fd/" + std::to_string(fds[0]);
+    EXPECT_EQ(Refusal(pipe),
+              pipe + ": cannot read the parameter file: larger than 1048576 bytes, and no parameter file is that large");
+    ::close(fds[0]);
+    writer.join();
 }
 
 TEST(ParamsFile, StimpSetsTheGreensRollingArm) {
@@ -96,6 +141,73 @@ TEST(ParamsFile, StimpSetsTheGreensRollingArm) {
     const std::string text = ParamsFileText(file.Params, 5);
     EXPECT_NE(text.find("# stimp = 10.50 "), std::string::npos) << text;
     EXPECT_TRUE(SameBits(ReadParamsText(text, "printed").Params, file.Params));
+}
+
+// A reading the green cannot give with the other keys: with restitution 1
+// the resting ball bounces higher and higher, touches the green ever more
+// rarely, and the roll would need a rolling arm of some 20 ball radii. The
+// message names what the file set, the reading and the restitution, and not
+// the arm it never set; the arm it quotes is the one the reading needs.
+TEST(ParamsFile, AReadingTheOtherKeysCannotGiveNamesTheReadingAndThem) {
+    TUserParams bouncy;
+    bouncy.Restitution[skGreen] = 1;
+    const double arm = RollingArmForStimp(bouncy, 10);  // m
+    ASSERT_GE(arm, bouncy.BallRadius);
+    for (const auto& [text, key] : {std::pair{"[green]\nstimp = 10\nrestitution = 1.0\n", "f.toml:3: green.restitution: "},
+                                    std::pair{"[green]\nrestitution = 1.0\nstimp = 10\n", "f.toml:3: green.stimp: "}}) {
+        try {
+            ReadParamsText(text, "f.toml");
+            ADD_FAILURE() << "accepted";
+        } catch (const TParamsError& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(message.starts_with(key)) << message;
+            EXPECT_NE(message.find("green.stimp = 10 ft"), std::string::npos) << message;
+            EXPECT_NE(message.find("with green.restitution = 1:"), std::string::npos) << message;
+            EXPECT_EQ(message.find("green.rolling_arm"), std::string::npos) << message;
+            const std::size_t at = message.find("rolling arm of ");
+            ASSERT_NE(at, std::string::npos) << message;
+            EXPECT_EQ(std::stod(message.substr(at + 15)), arm) << message;
+        }
+    }
+    // A reading the defaults give stays a reading: the same green with a
+    // restitution it can hold the ball down with.
+    EXPECT_NO_THROW(ReadParamsText("[green]\nstimp = 10\nrestitution = 0.5\n", "f.toml"));
+}
+
+// Tables given without a file (the Python module's dict) read as the file of
+// the same keys in the same order, and are refused with the same words but
+// no line.
+TEST(ParamsFile, TablesWithoutAFileReadAsTheFileOfTheirKeys) {
+    const TParamsFile file = ReadParamsTables(
+        {{"green", {{"stimp", 10.5}, {"slope", std::int64_t{2}}}}, {"putt", {{"time_limit", 2.5}}}}, "params");
+    const TParamsFile expected =
+        ReadParamsText("[green]\nstimp = 10.5\nslope = 2\n[putt]\ntime_limit = 2.5\n", "f.toml");
+    EXPECT_TRUE(SameBits(file.Params, expected.Params));
+    EXPECT_EQ(file.TimeLimit, expected.TimeLimit);
+    EXPECT_EQ(file.Stimp, expected.Stimp);
+    const std::pair<std::vector<TParamsTable>, std::string> refused[] = {
+        {{{"green", {{"pace", 1.0}}}}, "params: green.pace: unknown key (putt params lists the keys)"},
+        {{{"club", {}}}, "params: club: unknown table (the tables are ball, hole, putt, green, bottom, wall, rim, air, "
+                         "simulation)"},
+        {{{"ball", {{"mass", std::int64_t{1} << 60}}}}, "params: ball.mass: the whole number 1152921504606846976 is "
+                                                         "too large"},
+        {{{"wall", {{"restitution", 1.5}}}},
+         "params: wall.restitution: 1.5 is outside its physical range: must be from 0 to 1"},
+        // The later of two keys is named, as in a file.
+        {{{"hole", {{"radius", 0.02}}}, {"ball", {{"radius", 0.021}}}},
+         "params: ball.radius: the hole's radius (0.02 m) must be larger than the ball's (0.021 m)"},
+        {{{"green", {{"rolling_arm", 0.001}, {"stimp", 10.0}}}},
+         "params: green.stimp: green.stimp and green.rolling_arm both set the green's rolling resistance: give one of "
+         "the two"},
+    };
+    for (const auto& [tables, message] : refused) {
+        try {
+            ReadParamsTables(tables, "params");
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const TParamsError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
 }
 
 TEST(ParamsFile, ThePrintedDefaultsShowTheDefaultGreensReading) {
