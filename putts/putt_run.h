@@ -51,14 +51,15 @@ std::optional<TEnded> EndedFromName(std::string_view name);
 //
 // Near rest the rolling resistance is never clamped, so VX, WY and the
 // resting VZ keep flipping sign: a ball lying on the green bounces by about
-// 1.43 g Dt in VZ (the discrete bounce, RollingShare in params/stimp.h), the
-// decrements flip VX and WY by about RollingArm g / (0.4 r) Dt, and a
-// friction pass of the contact overshoots by a few µm/s whatever the step
-// (measured: 1.5e-5 m/s at 1 µs, 1.4e-3 m/s at 1e-4 s, 1.2e-5 m/s at 1e-8 s).
-// The threshold, 1e-4 m/s up to the default step and in proportion to the
-// step above it, lies some seven times above that jitter at every step and
-// far below any motion that could still carry the ball somewhere. Checking
-// once a millisecond costs nothing next to the steps in between.
+// 1.43 g Dt in VZ, the decrements flip VX and WY by about RollingArm g /
+// (0.4 r) Dt, and a pass of the contact's friction overshoots by some µm/s
+// whatever the step. Measured on a lying ball, the larger of the two speeds:
+// 1.2e-5 m/s at 1e-9 to 1e-7 s, 1.5e-5 at 1 µs, 1.4e-3 at 1e-4 s (and
+// 2.3e-5, 1.5e-3 on a 10 % slope). The threshold, 1e-4 m/s up to the default
+// step and in proportion to the step above it, lies four to eight times
+// above that jitter at every step and far below any motion that could
+// still carry the ball somewhere. Checking once a millisecond costs nothing
+// next to the steps in between.
 inline constexpr double kRestSpeed = 1e-4;              // m/s, the threshold at steps up to kRestSpeedStep
 inline constexpr double kRestSpeedStep = 1e-6;          // s, the step above which the threshold grows with it
 inline constexpr double kRestCheckInterval = 1e-3;      // s of simulated time between checks
@@ -79,7 +80,9 @@ std::int64_t RestCheckSteps(double dt);
 // the pull adds g sin(theta) Dt on every step. So the green holds the ball
 // where tan(theta) < 1.4 f RollingArm / (0.4 r) = 3.5 f RollingArm / r: 11.3 %
 // on the default green, 7.8 % at stimp 10. Steeper, a ball speeds up
-// downhill, however slowly, and is never at rest outside the cup.
+// downhill, however slowly, and is never at rest outside the cup. (At
+// 1e-9 s the rounding of the height sets the bounce, which then touches on
+// 3/7 of the steps: there the real limit lies some 7 % lower.)
 bool SlopeHoldsBall(const TSimParams& p);
 
 inline constexpr double kDefaultTimeLimit = 5;  // s, simulated
