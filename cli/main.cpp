@@ -36,11 +36,17 @@ std::string OutcomesHelp() {
            "  error       the simulation raised a floating-point error (the message says which)\n"
            "\n"
            "At rest: the speed of the ball's centre and the surface speed of its horizontal spin\n"
-           "(ball radius x |(WX, WY)|) both below " + FormatGeneral(kRestSpeed, 6) + " m/s at " +
-           std::to_string(kRestChecks) + " checks in a row, one check every " + std::to_string(kRestCheckSteps) +
-           " steps\n(" + FormatGeneral(static_cast<double>(kRestCheckSteps) * 1e-3, 6) +
-           " ms of simulated time). Near rest the rolling resistance makes the velocity flip\n"
-           "sign by a few micrometres per second; that counts as rest.";
+           "(ball radius x |(WX, WY)|) both below the rest speed at " + std::to_string(kRestChecks) +
+           " checks in a row, one every\n" + FormatGeneral(kRestCheckInterval * 1e3, 6) +
+           " ms of simulated time (rounded to whole steps) whatever the time step. The rest speed\n"
+           "is " + FormatGeneral(kRestSpeed, 6) + " m/s up to a time step of " + FormatGeneral(kRestSpeedStep, 6) +
+           " s and grows with the step above it (" + FormatGeneral(RestSpeed(1e-4), 6) +
+           " m/s\nat 0.0001 s): near rest the ball's velocity keeps flipping sign and it bounces on the\n"
+           "green by amounts that grow with the step; that counts as rest. On a sloped green a ball\n"
+           "outside the cup is never at rest where the green cannot hold it: at a slope (%) of\n"
+           "350 f rolling_arm / ball radius or more, f the share of steps on which a ball lying on\n"
+           "the green touches it (0.459 at the green's restitution 0.4): 11.3 % on the default\n"
+           "green, 7.8 % at stimp 10.";
 }
 
 // A one-line progress bar on standard error, redrawn in place.

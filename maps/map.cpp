@@ -110,7 +110,7 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
             }
             TPuttResult& result = results[i];
             try {
-                result = hooks.Stop ? RunPutt(setups[i], watch_stop, kRestCheckSteps) : RunPutt(setups[i]);
+                result = hooks.Stop ? RunPutt(setups[i], watch_stop, RestCheckSteps(params.Dt)) : RunPutt(setups[i]);
             } catch (const TAbandoned&) {
                 result = {};
                 continue;

@@ -112,8 +112,8 @@ struct TBatchHooks {
     // callee serialises what it shares.
     std::function<void(std::size_t index, const TPuttResult& result)> Finished;
     // Once it reads true, the workers start no further putt, and the running
-    // ones are abandoned at their next rest check (every kRestCheckSteps
-    // steps); Finished is not called for those, and every putt not finished
+    // ones are abandoned at their next rest check (every millisecond of
+    // simulated time, RestCheckSteps); Finished is not called for those, and every putt not finished
     // keeps a default result. RunPutts returns within a fraction of a
     // millisecond of work per thread.
     const std::atomic<bool>* Stop = nullptr;

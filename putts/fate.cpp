@@ -80,6 +80,11 @@ double ContactMomentum(const TBallState& b, const TSimParams& p) {
 // step share): RollingArm g / (0.4 r).
 double RollingDeceleration(const TSimParams& p) { return p.RollingArm[skGreen] * p.G / (0.4 * p.BallRadius); }
 
+// m/s, the momentum about the contact point above which the rest test cannot
+// find the ball at rest: kRestMomentum at steps up to 1 µs, grown with the
+// test's threshold above (the ratio is exactly 1 up to 1 µs).
+double RestMomentum(double dt) { return kRestMomentum * (RestSpeed(dt) / kRestSpeed); }
+
 }  // namespace
 
 double OutForGoodWithin(const TBallState& b, const TSimParams& p) {
@@ -101,11 +106,11 @@ double OutForGoodWithin(const TBallState& b, const TSimParams& p) {
 double StillMovingFor(const TBallState& b, const TSimParams& p) {
     double landing = 0;  // m/s
     if (!AwayForGood(b, p, landing)) return 0;
-    // Looking at rest needs |V| and r |(WX, WY)| below kRestSpeed, so both
-    // momenta below 1.4 kRestSpeed (kept above that by a margin). They shrink
+    // Looking at rest needs |V| and r |(WX, WY)| below RestSpeed, so both
+    // momenta below 1.4 RestSpeed (kept above that by a margin). They shrink
     // at most by 1.4 r dW per step that touches the green, on at most
-    // kMaxContactShare of the steps over any millisecond (and on every step
-    // of a millisecond begun), and by the drag of the fastest the ball can
+    // kMaxContactShare of the steps of any stretch give or take the steps of
+    // one millisecond (kShareWindow), and by the drag of the fastest the ball can
     // move: its kinetic energy, translation and spin, does not grow on the
     // flat green, so no velocity component exceeds sqrt(v² + 0.4 r² w²).
     const double v2 = b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ;              // m²/s²
@@ -114,7 +119,8 @@ double StillMovingFor(const TBallState& b, const TSimParams& p) {
     const double drag = 0.5 * std::max(p.DragCoefFree, p.DragCoefSurface) * p.AirDensity * 3.1415926535897932 *
                         p.BallRadius * p.BallRadius / p.BallMass * fastest2;  // m/s², at most
     const double shrink = 1.4 * RollingDeceleration(p) * kMaxContactShare + drag + kRoundingShrink;  // m/s²
-    const double room = ContactMomentum(b, p) - kRestMomentum - 1.4 * RollingDeceleration(p) * kShareWindow;  // m/s
+    const double room =
+        ContactMomentum(b, p) - RestMomentum(p.Dt) - 1.4 * RollingDeceleration(p) * kShareWindow;  // m/s
     return room > 0 ? room / shrink : 0;
 }
 

@@ -41,12 +41,12 @@ inline constexpr double kOutDistanceMargin = 0.005;   // m, beyond the hole's ci
 inline constexpr double kBandMargin = 0.002;          // m, below the top of the band without Magnus terms
 inline constexpr double kEnergyMargin = 0.01;         // J/kg, below green level (1 mm of height)
 inline constexpr double kEnergyGainPerSecond = 1e-3;  // J/kg per s of remaining time, above any gain the scheme allows
-inline constexpr double kRestDetection = 0.05;        // s, the at-rest test's own delay, with room to spare
+inline constexpr double kRestDetection = 0.05;        // s, the at-rest test's own delay (10 checks 1 ms apart), with room to spare
 inline constexpr double kContactShare = 1.0 / 3;      // least share of steps that touch the green while rolling
 inline constexpr double kHopsSettle = 0.002;          // s, the last, tiny hops before that share holds
-inline constexpr double kMaxContactShare = 0.5;       // most share of steps that touch the green in any millisecond (measured 0.461)
-inline constexpr double kShareWindow = 0.001;         // s, the window over which that share holds
-inline constexpr double kRestMomentum = 1.5e-4;       // m/s, above 1.4 kRestSpeed: no looking at rest above it
+inline constexpr double kMaxContactShare = 0.5;       // most share of steps that touch the green (measured 0.461 in any millisecond) ...
+inline constexpr double kShareWindow = 0.001;         // s, ... give or take the steps of this much time, at every step
+inline constexpr double kRestMomentum = 1.5e-4;       // m/s, above 1.4 kRestSpeed: no looking at rest above it (scaled as RestSpeed)
 inline constexpr double kEnergySlack = 1.01;          // the scheme's gains in kinetic energy, many times over
 inline constexpr double kRoundingShrink = 1e-6;       // m/s², the momenta's rounding per step, many times over
 

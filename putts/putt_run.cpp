@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "params/stimp.h"
 #include "putts/fate.h"
 #include "sim/float_errors.h"
 #include "sim/initial_position.h"
@@ -15,10 +16,24 @@ namespace {
 constexpr std::string_view kOutcomeNames[] = {"holed", "lipped out", "missed", "moving", "error"};
 constexpr std::string_view kEndedNames[] = {"decided", "at rest", "time limit", "error"};
 
-bool LooksAtRest(const TBallState& b, const TSimParams& p) {
+// `rest_speed` (m/s) is RestSpeed(p.Dt); `slides` says the green cannot hold
+// the ball (SlopeHoldsBall), which only the cup then stops.
+bool LooksAtRest(const TBallState& b, const TSimParams& p, double rest_speed, bool slides) {
     const double speed = std::sqrt(b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ);          // m/s
     const double spin_speed = p.BallRadius * std::sqrt(b.WX * b.WX + b.WY * b.WY);    // m/s
-    return speed < kRestSpeed && spin_speed < kRestSpeed;
+    return speed < rest_speed && spin_speed < rest_speed && !(slides && !InTheCup(b));
+}
+
+// The share of steps on which a ball lying on the green touches it, for the
+// green's restitution `e`: RollingShare runs a million steps of the bounce
+// (a few ms), so each thread keeps the last one it found.
+double RestingShare(double e) {
+    thread_local double last_e = -1, last_share = 0;
+    if (e != last_e) {
+        last_share = RollingShare(e);
+        last_e = e;
+    }
+    return last_share;
 }
 
 bool TouchedTheHole(const TPuttResult& r) {
@@ -56,6 +71,23 @@ bool InTheCup(const TBallState& b) {
 std::int64_t StepsForTime(double seconds, double dt) { return std::llround(seconds / dt); }
 
 std::int64_t StepsForTime(double seconds) { return StepsForTime(seconds, Params.Dt); }
+
+double RestSpeed(double dt) {
+    // Up to the default step the jitter that does not shrink with the step
+    // (a friction pass) dominates; above it, the bounce and the decrements
+    // grow in proportion to the step. At 1 µs exactly kRestSpeed.
+    return dt > kRestSpeedStep ? kRestSpeed * (dt / kRestSpeedStep) : kRestSpeed;
+}
+
+std::int64_t RestCheckSteps(double dt) { return std::max<std::int64_t>(1, StepsForTime(kRestCheckInterval, dt)); }
+
+bool SlopeHoldsBall(const TSimParams& p) {
+    if (!p.Sloped) return true;
+    const double pull = std::hypot(p.GX, p.GY);  // m/s², g sin(theta)
+    const double hold = 1.4 * RestingShare(p.Restitution[skGreen]) * p.RollingArm[skGreen] * p.G /
+                        (0.4 * p.BallRadius);  // m/s², the rolling resistance's mean take from the momentum
+    return pull < hold;
+}
 
 namespace {
 
@@ -102,7 +134,10 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
     // fault invalidated.
     constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
     std::int64_t next_observed = observer ? every : kNever;  // step
-    std::int64_t next_check = kRestCheckSteps;
+    const std::int64_t check_steps = RestCheckSteps(Params.Dt);
+    const double rest_speed = RestSpeed(Params.Dt);  // m/s
+    const bool slides = !SlopeHoldsBall(Params);
+    std::int64_t next_check = check_steps;
     int rest_checks = 0;
     TFate fate = TFate::Open;
     try {
@@ -115,10 +150,10 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
                 next_observed += every;
             }
             if (step == next_check) {
-                next_check += kRestCheckSteps;
+                next_check += check_steps;
                 // At rest first: a ball that has just come to rest has ended
                 // at rest, whatever a rule would say about it.
-                rest_checks = LooksAtRest(Ball, Params) ? rest_checks + 1 : 0;
+                rest_checks = LooksAtRest(Ball, Params, rest_speed, slides) ? rest_checks + 1 : 0;
                 if (rest_checks == kRestChecks) {
                     r.AtRest = true;
                     break;

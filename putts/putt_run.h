@@ -42,16 +42,48 @@ std::optional<TOutcome> OutcomeFromName(std::string_view name);
 std::string_view EndedName(TEnded ended);        // "decided", "at rest", "time limit", "error"
 std::optional<TEnded> EndedFromName(std::string_view name);
 
-// "At rest": the speed of the centre and the surface speed of the horizontal
-// spin, BallRadius * |(WX, WY)|, both below kRestSpeed at kRestChecks checks in
-// a row, one every kRestCheckSteps steps. Near rest the rolling resistance is
-// never clamped, so VX, WY and the resting VZ keep flipping sign by a few µm/s;
-// the threshold lies well above that jitter and far below any motion that could
+// "At rest" is judged over a span of simulated time, whatever the step: the
+// speed of the centre and the surface speed of the horizontal spin,
+// BallRadius * |(WX, WY)|, both below RestSpeed(Dt) at kRestChecks checks in
+// a row, one every kRestCheckInterval of simulated time (rounded to whole
+// steps, RestCheckSteps), so held for 9 ms; and a ball lying on a sloped
+// green outside the cup only where the green can hold it (SlopeHoldsBall).
+//
+// Near rest the rolling resistance is never clamped, so VX, WY and the
+// resting VZ keep flipping sign: a ball lying on the green bounces by about
+// 1.43 g Dt in VZ, the decrements flip VX and WY by about RollingArm g /
+// (0.4 r) Dt, and a pass of the contact's friction overshoots by some µm/s
+// whatever the step. Measured on a lying ball, the larger of the two speeds:
+// 1.2e-5 m/s at 1e-9 to 1e-7 s, 1.5e-5 at 1 µs, 1.4e-3 at 1e-4 s (and
+// 2.3e-5, 1.5e-3 on a 10 % slope). The threshold, 1e-4 m/s up to the default
+// step and in proportion to the step above it, lies four to eight times
+// above that jitter at every step and far below any motion that could
 // still carry the ball somewhere. Checking once a millisecond costs nothing
-// next to the thousand steps in between.
-inline constexpr double kRestSpeed = 1e-4;              // m/s
-inline constexpr std::int64_t kRestCheckSteps = 1000;   // steps, 1 ms of simulated time
+// next to the steps in between.
+inline constexpr double kRestSpeed = 1e-4;              // m/s, the threshold at steps up to kRestSpeedStep
+inline constexpr double kRestSpeedStep = 1e-6;          // s, the step above which the threshold grows with it
+inline constexpr double kRestCheckInterval = 1e-3;      // s of simulated time between checks
 inline constexpr int kRestChecks = 10;                  // checks in a row, so held for 9 ms
+
+// m/s, the rest test's threshold at the time step `dt` (s).
+double RestSpeed(double dt);
+// The steps between two rest checks at the time step `dt` (s):
+// kRestCheckInterval rounded to whole steps, at least one (1000 at 1 µs).
+std::int64_t RestCheckSteps(double dt);
+
+// Whether the green's rolling resistance can hold a ball lying on it against
+// the slope's pull (always on the flat green). On a touching step the torque
+// RollingArm m G takes 1.4 RollingArm G / (0.4 r) Dt from the ball's angular
+// momentum about the contact point per unit mass (v + 0.4 r w, which friction
+// leaves unchanged), and a ball lying on the green touches it on the share f
+// of the steps (RollingShare of the green's restitution: 0.4591 for 0.4);
+// the pull adds g sin(theta) Dt on every step. So the green holds the ball
+// where tan(theta) < 1.4 f RollingArm / (0.4 r) = 3.5 f RollingArm / r: 11.3 %
+// on the default green, 7.8 % at stimp 10. Steeper, a ball speeds up
+// downhill, however slowly, and is never at rest outside the cup. (At
+// 1e-9 s the rounding of the height sets the bounce, which then touches on
+// 3/7 of the steps: there the real limit lies some 7 % lower.)
+bool SlopeHoldsBall(const TSimParams& p);
 
 inline constexpr double kDefaultTimeLimit = 5;  // s, simulated
 inline constexpr double kMaxTimeLimit = 3600;    // s, simulated: 3.6e9 steps for one putt

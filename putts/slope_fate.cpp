@@ -60,11 +60,13 @@ TFate FateOnSlope(const TBallState& b, const TSimParams& p, double time_left) {
     // ball rolls; friction leaves l unchanged), and gravity adds at most g_t
     // per second: |l| falls at least at 1.4 a share - g_t, where a is the
     // rolling deceleration of a touching step. No bound where gravity can
-    // win: the ball may never stop.
+    // win: the ball may never stop; nor where the green cannot hold a ball
+    // lying on it (the rest test then never finds it at rest), which the
+    // share of a third only implies for a green's restitution below 0.5.
     const double hops = 2 * landing / p.G / (1 - e) + kHopsSettle;                     // s
     const double rolling_decel = p.RollingArm[skGreen] * p.G / (0.4 * p.BallRadius);  // m/s²
     const double fall = 1.4 * rolling_decel * kContactShare - g_t;                     // m/s²
-    if (!(fall > 0)) return TFate::Open;
+    if (!(fall > 0) || !SlopeHoldsBall(p)) return TFate::Open;
     const double l = std::hypot(b.VX + 0.4 * p.BallRadius * b.WY, b.VY - 0.4 * p.BallRadius * b.WX);  // m/s
     const double within = hops + l / fall + kRestDetection;  // s
     return within < time_left ? TFate::Out : TFate::Open;

@@ -259,6 +259,58 @@ TEST(Map, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
     EXPECT_LT(early_steps, full_steps);
 }
 
+// `putt run` runs a putt to rest, `putt map` stops it once decided: the two
+// must agree at every time step of the documented range, 1e-9 to 1e-4 s.
+// Each step gets putts that stay cheap there: at the finest steps a ball
+// lying beside the hole and slow rolls, decided at the first check and at
+// rest some 10 to 150 ms later; from the default step on, the README's putt
+// and its neighbours, and at coarse steps a slope. (From 2e-5 s the
+// bounce of a ball lying on the green, 1.43 g dt in VZ, kept every putt from
+// coming to rest: the README's putt was "lipped out" in a map and "moving"
+// when run.)
+TEST(Map, DecidedEarlyAgreesWithRunningToRestAtEveryStep) {
+    struct Row {
+        double dt;  // s
+        TAxis speed, offset;
+        double limit;      // s
+        double slope = 0;  // percent, falling towards +x
+    };
+    // Holed, missed, lipped out and still moving at the limit.
+    const TAxis readme = {0.8, 1.95, 1.15}, across = {0, 0.06, 0.06};
+    const Row rows[] = {
+        {1e-9, {0, 0, 1}, {0.08, 0.08, 1}, 0.06},
+        {1e-8, {0, 0.01, 0.01}, {0.08, 0.08, 1}, 0.08},
+        {1e-7, {0, 0.1, 0.05}, {0.08, 0.08, 1}, 0.2},
+        {1e-6, readme, across, 1.5},
+        {1e-5, readme, across, 1.5},
+        {2e-5, readme, across, 1.5},
+        {5e-5, readme, across, 1.5},
+        {1e-4, readme, across, 1.5},
+        // Down a slope towards the hole: holed, lipped out, moving.
+        {2e-5, {0.6, 1, 0.4}, {0, 0.04, 0.04}, 1.3, 3},
+        {1e-4, {0.6, 1, 0.4}, {0, 0.04, 0.04}, 1.3, 3},
+    };
+    for (const Row& row : rows) {
+        TMapGrid g;
+        g.Speed = row.speed;
+        g.Offset = row.offset;
+        g.TimeLimit = row.limit;
+        g.Params.Dt = row.dt;
+        g.Params.Slope = row.slope;
+        int decided = 0, at_rest = 0;
+        CompareWithRunningToRest(g, [&](std::size_t i, const TPuttResult& e, const TPuttResult& f) {
+            decided += e.Ended == TEnded::Decided;
+            at_rest += f.Ended == TEnded::AtRest;
+            if (row.slope == 0 && g.Speed.ValueText(g.SpeedIndex(i)) == "1.95" && g.OffsetIndex(i) == 0) {
+                EXPECT_EQ(f.Outcome, TOutcome::LippedOut) << "the README's putt, step " << row.dt;
+                EXPECT_EQ(f.Ended, TEnded::AtRest) << "the README's putt, step " << row.dt;
+            }
+        });
+        EXPECT_GT(decided, 0) << "step " << row.dt;
+        EXPECT_GT(at_rest, 0) << "step " << row.dt;
+    }
+}
+
 TEST(Map, SameBytesWithOneOrTwoThreads) {
     const std::string one = MapCsv(SmallGrid(), TShard{}, 1);
     EXPECT_EQ(one, MapCsv(SmallGrid(), TShard{}, 2));

@@ -101,5 +101,26 @@ TEST(SlopeMap, RulesOnASlope) {
     EXPECT_EQ(FateOnSlope(below, p, 0.01), TFate::Open);
 }
 
+// A green whose ball bounces more (restitution 0.6) touches it on a quarter
+// of the steps of a ball lying on it (RollingShare), fewer than the third
+// the time bound of "out for good" counts: it holds a ball only below
+// tan(theta) = 3.5 * 0.25 * RollingArm / r = 6.1 % (default rolling arm),
+// where the bound's share of a third would allow 8.2 %. On a 7 % slope a ball
+// lying far below the hole speeds up downhill for ever: the map must not
+// decide it "missed" while running on finds it moving; on 5 % it is held,
+// and the map decides it early.
+TEST(SlopeMap, NeverOutWhereTheGreenCannotHoldTheBall) {
+    for (const double slope : {7.0, 5.0}) {
+        TMapGrid g = Grid({0, 0.2, 0.2}, {0, 0, 1}, false, 0.3, slope, 180, 0.3);
+        g.Params.Restitution[skGreen] = 0.6;
+        int decided = 0;
+        CompareWithRunningToRest(g, [&](std::size_t, const TPuttResult& e, const TPuttResult& f) {
+            decided += e.Ended == TEnded::Decided;
+            EXPECT_EQ(f.Outcome, slope > 6.1 ? TOutcome::Moving : TOutcome::Missed) << slope;
+        });
+        EXPECT_EQ(decided > 0, slope < 6.1) << slope;
+    }
+}
+
 }  // namespace
 }  // namespace putt

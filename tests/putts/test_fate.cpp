@@ -14,6 +14,7 @@
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
+#include "sim/user_params.h"
 
 namespace putt {
 namespace {
@@ -29,11 +30,23 @@ std::string Name(TFate f) {
 
 class Fate : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { UseStep(1e-6); }
+    void TearDown() override { UseStep(1e-6); }
+    // The default parameters with the time step `dt` (s), and a ball lying
+    // at the start.
+    static void UseStep(double dt) {
         Params = TSimParams{};
+        TUserParams set;
+        set.Dt = dt;
+        UseUserParams(set);
         SetInitialPosition("0", "0");
     }
 };
+
+// The steps the rules are tried at all three: the default, and coarse
+// steps whose resting jitter (1.43 g dt in VZ) is far above the default
+// threshold of the rest test.
+constexpr double kSteps[] = {1e-6, 2e-5, 1e-4};  // s
 
 TEST_F(Fate, InTheCupOnlyWithoutTheEnergyToClimbOut) {
     // Energy per kg: v²/2 + 0.4 r² w²/2 + g Z, zero at green level; holed
@@ -98,60 +111,65 @@ TEST_F(Fate, OutOnlyWhenEverythingPointsAway) {
 }
 
 // Every time limit at once: a putt run to rest is watched at each check
-// (every 1000 steps, as a map checks). Where "out for good" holds with a
-// bound T, a map with any limit beyond now + T would stop it there, so the
-// run must come to rest by then (or, for the limits before, the rule does not
-// fire), without touching the hole again. Where the ball is in the cup with
-// too little energy for the smallest margin, it must stay in the cup.
+// (every millisecond of simulated time, as a map checks), at each step of
+// kSteps. Where "out for good" holds with a bound T, a map with any limit
+// beyond now + T would stop it there, so the run must come to rest by then
+// (or, for the limits before, the rule does not fire), without touching the
+// hole again. Where the ball is in the cup with too little energy for the
+// smallest margin, it must stay in the cup.
 TEST_F(Fate, NoLimitMakesTheRulesDisagreeWithRunningToRest) {
-    for (const char* speed : {"0.4", "1.0", "1.6", "1.805", "2.1", "2.5"}) {
-        for (const char* offset : {"0", "0.03", "-0.05"}) {
-            double earliest_out = std::numeric_limits<double>::infinity();  // s, now + bound, over all checks
-            double moving_until = 0;  // s, the latest now + still-moving time over all checks
-            bool touched_after_moving = false;
-            bool touched = false, touched_when_out = false, out_seen = false;
-            bool holed_for_good = false, left_the_cup = false;
-            TPuttSetup setup{speed, offset, StepsForTime(5)};
-            const TPuttResult r = RunPutt(setup, [&](std::int64_t step) {
-                const bool touching =
-                    Touched(LastStepContacts, skRim) || Touched(LastStepContacts, skWall) || Ball.Z < 0;
-                touched = touched || touching;
-                if (moving_until > 0 && touching) touched_after_moving = true;
-                if (holed_for_good && !InTheCup(Ball)) left_the_cup = true;
-                if (step % kRestCheckSteps != 0) return;
-                const double within = OutForGoodWithin(Ball, Params);
-                if (within < earliest_out - Ball.Time) {
-                    earliest_out = Ball.Time + within;
-                    touched_when_out = touched;
-                }
-                if (within < std::numeric_limits<double>::infinity()) {
-                    if (out_seen) {
-                        EXPECT_EQ(touched, touched_when_out) << speed << " " << offset << ": touched later";
+    for (double dt : kSteps) {
+        for (const char* speed : {"0.4", "1.0", "1.6", "1.805", "2.1", "2.5"}) {
+            for (const char* offset : {"0", "0.03", "-0.05"}) {
+                UseStep(dt);
+                double earliest_out = std::numeric_limits<double>::infinity();  // s, now + bound, over all checks
+                double moving_until = 0;  // s, the latest now + still-moving time over all checks
+                bool touched_after_moving = false;
+                bool touched = false, touched_when_out = false, out_seen = false;
+                bool holed_for_good = false, left_the_cup = false;
+                TPuttSetup setup{speed, offset, StepsForTime(5)};
+                const TPuttResult r = RunPutt(setup, [&](std::int64_t step) {
+                    const bool touching =
+                        Touched(LastStepContacts, skRim) || Touched(LastStepContacts, skWall) || Ball.Z < 0;
+                    touched = touched || touching;
+                    if (moving_until > 0 && touching) touched_after_moving = true;
+                    if (holed_for_good && !InTheCup(Ball)) left_the_cup = true;
+                    if (step % RestCheckSteps(Params.Dt) != 0) return;
+                    const double within = OutForGoodWithin(Ball, Params);
+                    if (within < earliest_out - Ball.Time) {
+                        earliest_out = Ball.Time + within;
+                        touched_when_out = touched;
                     }
-                    out_seen = true;
+                    if (within < std::numeric_limits<double>::infinity()) {
+                        if (out_seen) {
+                            EXPECT_EQ(touched, touched_when_out) << speed << " " << offset << " " << dt << ": touched later";
+                        }
+                        out_seen = true;
+                    }
+                    if (FateOf(Ball, Params, 0) == TFate::Holed) holed_for_good = true;
+                    if (const double moving = StillMovingFor(Ball, Params); moving > 0)
+                        moving_until = std::max(moving_until, Ball.Time + moving);
+                });
+                const std::string putt =
+                    std::string(speed) + " m/s, offset " + offset + " m, step " + std::to_string(dt) + " s";
+                const double stopped = static_cast<double>(r.Steps) * Params.Dt;  // s
+                EXPECT_FALSE(left_the_cup) << putt;
+                if (holed_for_good) {
+                    EXPECT_EQ(r.Outcome, TOutcome::Holed) << putt;
                 }
-                if (FateOf(Ball, Params, 0) == TFate::Holed) holed_for_good = true;
-                if (const double moving = StillMovingFor(Ball, Params); moving > 0)
-                    moving_until = std::max(moving_until, Ball.Time + moving);
-            });
-            const std::string putt = std::string(speed) + " m/s, offset " + offset + " m";
-            const double stopped = static_cast<double>(r.Steps) * Params.Dt;  // s
-            EXPECT_FALSE(left_the_cup) << putt;
-            if (holed_for_good) {
-                EXPECT_EQ(r.Outcome, TOutcome::Holed) << putt;
+                if (out_seen) {
+                    EXPECT_GE(earliest_out, r.AtRest ? stopped : 5.0) << putt;
+                    EXPECT_EQ(r.Outcome, touched_when_out ? TOutcome::LippedOut : TOutcome::Missed) << putt;
+                }
+                EXPECT_TRUE(out_seen || holed_for_good) << putt << ": neither rule ever held";
+                // Still moving: a map with any limit up to now + that time would
+                // call it moving, so running on must find it neither at rest nor
+                // near the hole before then.
+                if (r.AtRest) {
+                    EXPECT_GE(stopped, moving_until) << putt << ": at rest while sure to be moving";
+                }
+                EXPECT_FALSE(touched_after_moving) << putt;
             }
-            if (out_seen) {
-                EXPECT_GE(earliest_out, r.AtRest ? stopped : 5.0) << putt;
-                EXPECT_EQ(r.Outcome, touched_when_out ? TOutcome::LippedOut : TOutcome::Missed) << putt;
-            }
-            EXPECT_TRUE(out_seen || holed_for_good) << putt << ": neither rule ever held";
-            // Still moving: a map with any limit up to now + that time would
-            // call it moving, so running on must find it neither at rest nor
-            // near the hole before then.
-            if (r.AtRest) {
-                EXPECT_GE(stopped, moving_until) << putt << ": at rest while sure to be moving";
-            }
-            EXPECT_FALSE(touched_after_moving) << putt;
         }
     }
 }
@@ -175,10 +193,10 @@ TEST_F(Fate, TimeBoundCoversTheRollOut) {
     EXPECT_LT(r * std::hypot(Ball.WX, Ball.WY), 1e-4);
 }
 
-// Both time bounds on real roll-outs along every direction: the ball must be
-// at rest by the "out for good" bound and must not look at rest before the
-// "still moving" one. The momentum along y is VY - 0.4 r WX (rolling in +y
-// means WX < 0); along x, VX + 0.4 r WY.
+// Both time bounds on real roll-outs along every direction, at each step of
+// kSteps: the ball must be at rest by the "out for good" bound and must not
+// look at rest before the "still moving" one. The momentum along y is
+// VY - 0.4 r WX (rolling in +y means WX < 0); along x, VX + 0.4 r WY.
 TEST_F(Fate, TimeBoundsHoldInEveryDirection) {
     const double a = 0.0015 * g / (0.4 * r);  // m/s², r times the spin decrement per touching step
     struct Row {
@@ -191,53 +209,73 @@ TEST_F(Fate, TimeBoundsHoldInEveryDirection) {
         {"-y", 0.02, -0.3, 0, -1},
         {"diagonal", 0.2, -0.2, std::sqrt(0.5), -std::sqrt(0.5)},
     };
-    for (const Row& row : rows) {
-        for (double v : {0.3, 0.8}) {
-            SetUp();
-            const TBallState b{row.x, row.y, r, v * row.ux, v * row.uy, 0, -v * row.uy / r, v * row.ux / r, 0,
-                               0, 0, 0, 0};
-            // Rolling without slipping: both momenta are 1.4 v times the direction.
-            const double momentum = 1.4 * v * std::max(std::fabs(row.ux), std::fabs(row.uy));  // m/s
-            const double out_bound = momentum / (1.4 * a / 3) + kHopsSettle + kRestDetection;  // s
-            EXPECT_NEAR(OutForGoodWithin(b, Params), out_bound, 1e-9) << row.name << " " << v;
-            const double moving = StillMovingFor(b, Params);  // s
-            EXPECT_GT(moving, 0.7 * momentum / (1.4 * a * 0.5)) << row.name << " " << v;
-            EXPECT_LT(moving, momentum / (1.4 * a * 0.5)) << row.name << " " << v;
-            Ball = b;
-            double rest_seen = -1;  // s, first check that looks at rest
-            for (std::int64_t step = 1; Ball.Time < out_bound + 0.01; ++step) {
-                SimulationStep();
-                if (step % kRestCheckSteps == 0 && rest_seen < 0 && std::hypot(Ball.VX, Ball.VY, Ball.VZ) < kRestSpeed &&
-                    r * std::hypot(Ball.WX, Ball.WY) < kRestSpeed)
-                    rest_seen = Ball.Time;
+    for (double dt : kSteps) {
+        for (const Row& row : rows) {
+            for (double v : {0.3, 0.8}) {
+                UseStep(dt);
+                const std::string name = std::string(row.name) + " " + std::to_string(v) + " m/s, step " +
+                                         std::to_string(dt) + " s";
+                const TBallState b{row.x, row.y, r, v * row.ux, v * row.uy, 0, -v * row.uy / r, v * row.ux / r, 0,
+                                   0, 0, 0, 0};
+                // Rolling without slipping: both momenta are 1.4 v times the direction.
+                const double momentum = 1.4 * v * std::max(std::fabs(row.ux), std::fabs(row.uy));  // m/s
+                const double out_bound = momentum / (1.4 * a / 3) + kHopsSettle + kRestDetection;  // s
+                EXPECT_NEAR(OutForGoodWithin(b, Params), out_bound, 1e-9) << name;
+                const double moving = StillMovingFor(b, Params);  // s
+                EXPECT_GT(moving, 0.7 * momentum / (1.4 * a * 0.5)) << name;
+                EXPECT_LT(moving, momentum / (1.4 * a * 0.5)) << name;
+                Ball = b;
+                double rest_seen = -1;  // s, first check that looks at rest
+                const double rest_speed = RestSpeed(dt);  // m/s
+                for (std::int64_t step = 1; Ball.Time < out_bound + 0.01; ++step) {
+                    SimulationStep();
+                    if (step % RestCheckSteps(dt) == 0 && rest_seen < 0 &&
+                        std::hypot(Ball.VX, Ball.VY, Ball.VZ) < rest_speed &&
+                        r * std::hypot(Ball.WX, Ball.WY) < rest_speed)
+                        rest_seen = Ball.Time;
+                }
+                ASSERT_GE(rest_seen, 0) << name << ": never at rest";
+                EXPECT_LT(rest_seen + (kRestChecks - 1) * kRestCheckInterval, out_bound) << name;
+                EXPECT_GT(rest_seen, moving) << name;
             }
-            ASSERT_GE(rest_seen, 0) << row.name << " " << v << ": never at rest";
-            EXPECT_LT(rest_seen + (kRestChecks - 1) * 1e-3, out_bound) << row.name << " " << v;
-            EXPECT_GT(rest_seen, moving) << row.name << " " << v;
         }
     }
 }
 
 // The "still moving" bound counts rolling resistance on at most half of the
-// steps of any millisecond: the discrete bounce of a ball on the green
-// touches it on at most 461 of any 1000 steps, whatever its first hop and
-// speed (a landing is one touching step between hops).
-TEST_F(Fate, RollingBallTouchesTheGreenOnAtMostHalfOfTheStepsOfAnyMillisecond) {
-    for (double u : {0.0, 1e-5, 1e-3, 0.05, 0.5}) {
-        for (double v : {0.0, 2.0}) {
-            SetUp();
-            Ball = TBallState{1, 0.5, r, v, 0.1, u, -0.1 / r, v / r, 3, 0, 0, 0, 0};
-            const int steps = static_cast<int>((2 * u / g / 0.6 + 0.05) / 1e-6);
-            std::vector<char> touched(static_cast<std::size_t>(steps));
-            int window = 0, most = 0;
-            for (int i = 0; i < steps; ++i) {
-                SimulationStep();
-                touched[i] = Touched(LastStepContacts, skGreen);
-                window += touched[i] - (i >= 1000 ? touched[i - 1000] : 0);
-                most = std::max(most, window);
+// steps of any stretch, give or take the steps of one millisecond (it takes
+// a whole millisecond's decrements off the momentum first). The discrete
+// bounce of a ball on the green touches it on at most 461 of any 1000 steps
+// at 1 µs, whatever its first hop and speed (a landing is one touching step
+// between hops); at 1e-4 s, where a millisecond is ten steps, the first
+// steps of a ball set down on the green touch up to 6 of 10, but never more
+// than a few touches above half of any stretch. The test allows half the
+// millisecond's steps above half.
+TEST_F(Fate, RollingBallTouchesTheGreenOnAtMostHalfOfAnyStretchGiveOrTakeAMillisecond) {
+    for (double dt : {1e-6, 1e-4}) {
+        const long window = std::lround(kShareWindow / dt);  // steps
+        for (double u : {0.0, 1e-5, 1e-3, 0.05, 0.5}) {
+            for (double v : {0.0, 2.0}) {
+                UseStep(dt);
+                Ball = TBallState{1, 0.5, r, v, 0.1, u, -0.1 / r, v / r, 3, 0, 0, 0, 0};
+                const long steps = std::lround((2 * u / g / 0.6 + 0.05) / dt);
+                // Twice the touches less the steps, from the start: over the
+                // stretch from step i to step j, twice its excess of touches
+                // over half its steps is excess(j) - excess(i).
+                long excess = 0, lowest = 0, most_above = 0, touches = 0;
+                for (long i = 0; i < steps; ++i) {
+                    SimulationStep();
+                    const bool touch = Touched(LastStepContacts, skGreen);
+                    touches += touch;
+                    excess += touch ? 1 : -1;
+                    most_above = std::max(most_above, excess - lowest);
+                    lowest = std::min(lowest, excess);
+                }
+                const std::string name = "first hop " + std::to_string(u) + " m/s, speed " + std::to_string(v) +
+                                         " m/s, step " + std::to_string(dt) + " s";
+                EXPECT_LE(most_above, window) << name;  // touches at most half the steps + half a millisecond's
+                EXPECT_GT(touches, 0.4 * 0.05 / dt) << name << ": the ball never rolled";
             }
-            EXPECT_LE(most, kMaxContactShare * 1000) << "first hop " << u << " m/s, speed " << v << " m/s";
-            EXPECT_GT(most, 400) << "first hop " << u << " m/s, speed " << v << " m/s: the ball never rolled";
         }
     }
 }
@@ -245,20 +283,23 @@ TEST_F(Fate, RollingBallTouchesTheGreenOnAtMostHalfOfTheStepsOfAnyMillisecond) {
 TEST_F(Fate, RollingBallTouchesTheGreenAtLeastEveryThirdStepOnceTheHopsDie) {
     // The time bound counts rolling resistance on a third of the steps: after
     // 2 u / g / (1 - 0.4) plus 2 ms, a ball on the green is never three steps
-    // in a row without touching it, whatever its first hop and its speed.
-    for (double u : {0.0, 1e-5, 1e-3, 0.05, 0.5}) {
-        for (double v : {0.0, 0.4, 2.0}) {
-            SetUp();
-            Ball = TBallState{1, 0.5, r, v, 0.1, u, -0.1 / r, v / r, 3, 0, 0, 0, 0};
-            const double settled = 2 * u / g / 0.6 + 0.002;  // s
-            int run = 0, longest = 0;
-            for (int i = 0; i < 150'000; ++i) {
-                SimulationStep();
-                if (Ball.Time < settled) continue;
-                run = Touched(LastStepContacts, skGreen) ? 0 : run + 1;
-                longest = std::max(longest, run);
+    // in a row without touching it, whatever its first hop, its speed and the
+    // step.
+    for (double dt : {1e-6, 1e-4}) {
+        for (double u : {0.0, 1e-5, 1e-3, 0.05, 0.5}) {
+            for (double v : {0.0, 0.4, 2.0}) {
+                UseStep(dt);
+                Ball = TBallState{1, 0.5, r, v, 0.1, u, -0.1 / r, v / r, 3, 0, 0, 0, 0};
+                const double settled = 2 * u / g / 0.6 + kHopsSettle;  // s
+                int run = 0, longest = 0;
+                for (long i = 0, steps = std::lround(0.15 / dt); i < steps; ++i) {
+                    SimulationStep();
+                    if (Ball.Time < settled) continue;
+                    run = Touched(LastStepContacts, skGreen) ? 0 : run + 1;
+                    longest = std::max(longest, run);
+                }
+                EXPECT_LE(longest, 2) << "first hop " << u << " m/s, speed " << v << " m/s, step " << dt << " s";
             }
-            EXPECT_LE(longest, 2) << "first hop " << u << " m/s, speed " << v << " m/s";
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "params/stimp.h"
 #include "putts/course_csv.h"
 #include "putts/putt_run.h"
 #include "sim/float_errors.h"
@@ -19,6 +20,7 @@
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
+#include "sim/user_params.h"
 
 namespace putt {
 namespace {
@@ -94,13 +96,106 @@ TEST(PuttRun, FastPuttEndsBeyondTheHoleHavingTouchedOnlyTheRim) {
     EXPECT_NEAR(r.Final.Time, 0.5, 1e-9);
 }
 
-TEST(PuttRun, StandingBallIsAtRestAfterTheRequiredChecks) {
-    const TPuttResult r = Putt("0", "0", 1);
-    EXPECT_TRUE(r.AtRest);
-    EXPECT_EQ(r.Steps, kRestChecks * kRestCheckSteps);
-    EXPECT_EQ(r.Final.X, kStartX);
-    EXPECT_EQ(r.Final.VX, 0.0);
+// This thread's parameters for one test, and the defaults again after it.
+class TUsing {
+public:
+    explicit TUsing(const TUserParams& set) { UseUserParams(set); }
+    ~TUsing() { UseUserParams(TUserParams{}); }
+    TUsing(const TUsing&) = delete;
+    TUsing& operator=(const TUsing&) = delete;
+};
+
+// "At rest" is a span of simulated time, whatever the step: a ball lying
+// still beside the hole is at rest at the tenth check a millisecond apart,
+// 10 ms after the reset, from the finest step to the coarsest. (Counted in
+// steps, the span was 10 µs at 1e-9 s; and from 2e-5 s on, the bounce of a
+// ball lying on the green, 1.43 g dt in VZ, never let it look at rest.)
+TEST(PuttRun, LyingBallIsAtRestAfterTenMillisecondsAtEveryStep) {
+    for (double dt : {1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 2e-5, 5e-5, 1e-4}) {
+        TUserParams set;
+        set.Dt = dt;
+        const TUsing use(set);
+        const TPuttResult r = Putt("0", "0", 0.05);
+        EXPECT_TRUE(r.AtRest) << dt;
+        EXPECT_EQ(r.Outcome, TOutcome::Missed) << dt;
+        EXPECT_NEAR(static_cast<double>(r.Steps) * dt, 10 * 1e-3, dt / 2) << dt;
+        EXPECT_EQ(r.Final.X, kStartX) << dt;
+        EXPECT_EQ(r.Final.VX, 0.0) << dt;
+    }
 }
+
+// On a slope only the rolling resistance holds a ball lying on the green. A
+// touching step takes 1.4 RollingArm G / (0.4 r) dt from its momentum about
+// the contact point, l = v + 0.4 r w (which friction leaves unchanged), on
+// the share f of the steps that a lying ball touches the green (RollingShare),
+// and the slope adds g sin(theta) dt on every step: a ball rolling without
+// slipping (v = l / 1.4) speeds up downhill at
+//     (g sin(theta) - 1.4 f RollingArm g cos(theta) / (0.4 r)) / 1.4,
+// and is held where that is negative, below tan(theta) = 3.5 f RollingArm / r,
+// 7.8 % at stimp 10. A ball that speeds up is never at rest, however slowly
+// it moves; one that is held is at rest as on the flat green.
+struct TSlopeRestCase {
+    const char* Name;
+    double Slope;       // percent, falling towards -x (uphill for the putt)
+    double Dt;          // s
+    const char* Speed;  // m/s, uphill
+    double Limit;       // s
+    friend void PrintTo(const TSlopeRestCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class SlopeRestTest : public testing::TestWithParam<TSlopeRestCase> {};
+
+TEST_P(SlopeRestTest, AtRestOnlyWhereTheGreenHoldsTheBall) {
+    const TSlopeRestCase& c = GetParam();
+    TUserParams set;
+    set.Dt = c.Dt;
+    set.Slope = c.Slope;
+    set.SlopeDirection = 180;
+    set.RollingArm[skGreen] = RollingArmForStimp(set, 10);
+    const TUsing use(set);
+    const double f = RollingShare(set.Restitution[skGreen]);
+    const double holding = 350 * f * set.RollingArm[skGreen] / set.BallRadius;  // percent
+    ASSERT_NEAR(holding, 7.8, 0.05);
+    const double s = c.Slope / 100, g = set.G;
+    const double sin = s / std::sqrt(1 + s * s), cos = 1 / std::sqrt(1 + s * s);
+    const double hold = 1.4 * f * set.RollingArm[skGreen] * g * cos / (0.4 * set.BallRadius);  // m/s²
+    const double up = (g * sin + hold) / 1.4, down = (g * sin - hold) / 1.4;  // m/s², slowing uphill, speeding up down
+
+    const TPuttResult r = Putt(c.Speed, "0", c.Limit);
+    if (c.Slope < holding) {
+        EXPECT_TRUE(r.AtRest);
+        EXPECT_EQ(r.Outcome, TOutcome::Missed);
+        // It first looks at rest when its speed falls below the test's
+        // threshold, and is at rest 9 to 10 ms later.
+        const double looks = std::max(std::stod(c.Speed) - RestSpeed(c.Dt), 0.0) / up;  // s
+        EXPECT_NEAR(r.Final.Time, looks + 0.0095, 0.001);
+    } else {
+        // Rolling down the slope at the limit, at the speed it gained since
+        // it turned round.
+        EXPECT_FALSE(r.AtRest);
+        EXPECT_EQ(r.Outcome, TOutcome::Moving);
+        const double downhill_time = c.Limit - std::stod(c.Speed) / up;  // s
+        EXPECT_NEAR(-r.Final.VX, down * downhill_time, 0.2 * down * downhill_time);
+    }
+}
+
+const TSlopeRestCase kSlopeRestCases[] = {
+    // Started lying still, just below and just above what the green holds
+    // (the second looked at rest after 0.01 s while it sped up).
+    {"HeldJustBelowTheLimit", 7.7, 1e-6, "0", 0.05},
+    {"SpeedsUpJustAboveTheLimit", 7.9, 1e-6, "0", 0.05},
+    // Rolled uphill at 5 cm/s on a 10 % slope it cannot stop on: it turns
+    // round after 40 ms and rolls back (at 1e-8 s its turn, below 1e-4 m/s
+    // for 0.8 ms, outlasted ten checks 1000 steps apart).
+    {"TurnsRoundAtAFineStep", 10, 1e-8, "0.05", 0.06},
+    {"TurnsRoundAtACoarseStep", 10, 1e-4, "0.05", 0.06},
+    // Rolled uphill on a 5 % slope, which holds it: it stops and stays.
+    {"StopsUphill", 5, 1e-6, "0.1", 0.2},
+    {"StopsUphillAtACoarseStep", 5, 1e-4, "0.1", 0.2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Putts, SlopeRestTest, testing::ValuesIn(kSlopeRestCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A ball rolling on the flat green decelerates at a constant rate (rolling
 // resistance; drag adds under 0.1 % at these speeds), so it stops after
@@ -311,7 +406,7 @@ TEST(PuttRun, RestIsTestedBeforeTheEarlyDecision) {
     EXPECT_EQ(decided.Steps, rest.Steps);
     EXPECT_EQ(decided.Outcome, TOutcome::Holed);
     // One check later the margin would be met already: the rule is about to fire.
-    setup.StepLimit -= kRestCheckSteps;
+    setup.StepLimit -= RestCheckSteps(Params.Dt);
     EXPECT_EQ(RunPutt(setup).Ended, TEnded::Decided);
 }
 
