@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (fuzz/: libFuzzer from clang, AddressSanitizer and
 # UBSan, every report fatal) in build-fuzz/ and runs each one briefly from
-# its seed corpus (fuzz/corpus/NAME/). Fails on a crash, a hang, a leak, a
+# its seed corpus (fuzz/corpus/NAME/), with its dictionary of tokens if it
+# has one (fuzz/NAME.dict). Fails on a crash, a hang, a leak, a
 # sanitizer report or a property a target checks, and prints how many
 # inputs each target tried.
 #
@@ -39,10 +40,11 @@ trap 'rm -rf "$scratch"' EXIT
 # are read only. -timeout makes an input that runs 10 s a hang (a failure);
 # -rss_limit_mb a reader that takes 2 GB a failure.
 run() {
-  local name=$1 corpus=fuzz/corpus/$1
+  local name=$1 corpus=fuzz/corpus/$1 dict=()
   mkdir -p "$scratch/$name"
   [ -d "$corpus" ] || corpus=
-  "$build/fuzz/fuzz_$name" "$scratch/$name" $corpus -max_total_time="$seconds" -timeout=10 \
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+  "$build/fuzz/fuzz_$name" "$scratch/$name" $corpus "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$scratch/$name-" \
     >"$scratch/$name.log" 2>&1 && echo 0 >"$scratch/$name.status" || echo $? >"$scratch/$name.status"
 }
