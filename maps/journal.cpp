@@ -88,6 +88,20 @@ std::string Mismatch(const std::string& path, const std::string& found, const st
 
 }  // namespace
 
+TJournalText ReadJournalText(const std::string& text, const std::string& header, const std::string& path,
+                             bool resume) {
+    // Only whole lines count: a last line without its line end was cut.
+    const std::size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+    // Empty, or cut within its header: the map starts afresh.
+    if (whole == 0 || header.starts_with(text.substr(0, whole))) return {};
+    if (!resume)
+        throw TMapError(path + " holds the finished cells of an interrupted map: add --resume to go on "
+                               "from it, or remove it to start afresh");
+    if (!text.starts_with(header)) throw TMapError(Mismatch(path, text.substr(0, whole), header));
+    std::istringstream in(text.substr(0, whole));
+    return {ReadMapCsv(in, path).Lines, whole};
+}
+
 std::string MapHeaderText(const TMapGrid& grid, const TShard& shard) {
     std::ostringstream header;
     WriteMapCsv(header, TMapFile{grid, shard, {}});
@@ -111,20 +125,9 @@ TMapJournal::TMapJournal(std::string path, const TMapGrid& grid, const TShard& s
         throw TMapError(path_ + ": the journal is in use by another putt");
     }
     try {
-        const std::string text = ReadInputDescriptor(fd_, path_, {"journal", kMaxMapFileBytes});
-        // Only whole lines count: a last line without its line end was cut.
-        const std::size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
-        std::size_t keep = 0;  // bytes of the file kept
-        if (whole > 0 && !header.starts_with(text.substr(0, whole))) {
-            if (!resume)
-                throw TMapError(path_ + " holds the finished cells of an interrupted map: add --resume to go on "
-                                        "from it, or remove it to start afresh");
-            if (!text.starts_with(header)) throw TMapError(Mismatch(path_, text.substr(0, whole), header));
-            std::istringstream in(text.substr(0, whole));
-            kept_ = ReadMapCsv(in, path_).Lines;
-            keep = whole;
-        }
-        // Else empty, or cut within its header: the map starts afresh.
+        TJournalText read = ReadJournalText(ReadInputDescriptor(fd_, path_, {"journal", kMaxMapFileBytes}), header, path_, resume);
+        kept_ = std::move(read.Kept);
+        const std::size_t keep = read.Size;
         if (::ftruncate(fd_, static_cast<off_t>(keep)) != 0) FailFile(path_, "write the journal", errno);
         if (::lseek(fd_, static_cast<off_t>(keep), SEEK_SET) < 0) FailFile(path_, "write the journal", errno);
         if (keep == 0) WriteAll(fd_, header, path_);

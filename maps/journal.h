@@ -64,6 +64,19 @@ private:
     double last_sync_ = 0;  // s, steady clock
 };
 
+// What a journal's text `text` gives back for the map whose header is
+// `header` (MapHeaderText): the rows of its whole lines in cell order, and
+// the bytes of the file to keep (the header and those rows; none where the
+// text is empty or cut within the header, and the map starts afresh).
+// Throws TMapError naming `path` where the text holds rows but `resume` is
+// off, where it belongs to another map, or where a row is damaged.
+struct TJournalText {
+    std::vector<TMapLine> Kept;
+    std::size_t Size = 0;  // bytes
+};
+TJournalText ReadJournalText(const std::string& text, const std::string& header, const std::string& path,
+                             bool resume);
+
 // The header lines a map file of `grid` and `shard` starts with, column
 // names included, each ending in a line end: what a journal must start with.
 std::string MapHeaderText(const TMapGrid& grid, const TShard& shard);

@@ -265,9 +265,68 @@ private:
     TLines lines_;
 };
 
+// The line of the first byte outside ASCII that is not in a comment, 0 if
+// there is none. Keys and values are ASCII; comments may hold any text (the
+// printed file's units: "kg/m³"). Checked before toml++ sees the text:
+// version 3.3 sends some characters after a key or after a line-ending
+// backslash (U+00A1 to U+0499 among others) down the unreachable branch of
+// its whitespace test, whose behaviour is undefined. The strings are
+// followed only to tell a '#' in a string from a comment's.
+std::uint32_t FirstNonAsciiOutsideComments(std::string_view text) {
+    enum { kCode, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral } state = kCode;
+    std::uint32_t line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto at = [&](std::string_view delimiter) { return text.substr(i, delimiter.size()) == delimiter; };
+        if (c == '\n') {
+            ++line;
+            if (state != kMultiBasic && state != kMultiLiteral) state = kCode;
+            continue;
+        }
+        if (state == kComment) continue;
+        if (static_cast<unsigned char>(c) >= 0x80) return line;
+        switch (state) {
+        case kCode:
+            if (c == '#') {
+                state = kComment;
+            } else if (at(R"(""")") || at("'''")) {
+                state = c == '"' ? kMultiBasic : kMultiLiteral;
+                i += 2;
+            } else if (c == '"' || c == '\'') {
+                state = c == '"' ? kBasic : kLiteral;
+            }
+            break;
+        case kBasic:
+        case kMultiBasic:
+            if (c == '\\') {
+                // The escaped character is looked at on the next turn, but
+                // as a plain one: a quote does not close the string.
+                if (i + 1 < text.size() && text[i + 1] != '\n' && static_cast<unsigned char>(text[i + 1]) < 0x80) ++i;
+            } else if (state == kBasic ? c == '"' : at(R"(""")")) {
+                i += state == kBasic ? 0 : 2;
+                state = kCode;
+            }
+            break;
+        case kLiteral:
+        case kMultiLiteral:
+            if (state == kLiteral ? c == '\'' : at("'''")) {
+                i += state == kLiteral ? 0 : 2;
+                state = kCode;
+            }
+            break;
+        case kComment:
+            break;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
+    if (const std::uint32_t line = FirstNonAsciiOutsideComments(text))
+        throw TParamsError(name + ":" + std::to_string(line) +
+                           ": a non-ASCII character outside a comment (keys and values are ASCII)");
     toml::table doc;
     try {
         doc = toml::parse(text, name);

@@ -13,6 +13,8 @@
 //
 // Errors: TParamsError, whose message names the file, the line and the key
 // (`green.toml:7: hole.radius: ...`). The tools exit with status 2 on it.
+// Keys and values are ASCII: a character outside ASCII is refused anywhere
+// but in a comment.
 #pragma once
 
 #include <cstdint>

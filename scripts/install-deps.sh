@@ -14,6 +14,7 @@ packages=(
   python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib
   python3-pip python3-setuptools python3-wheel python3-venv
   slurmctld slurmd slurm-client munge parallel
+  clang libclang-rt-14-dev
 )
 # On x86-64 the tests also cross-build for ARM64 and run that build under
 # emulation: the cross compiler, the user-mode emulator and the arm64

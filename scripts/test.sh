@@ -4,6 +4,7 @@
 #
 #   build/        the x87 build: everything, every test (the Python module's
 #                 too, with the interpreter it was built for)
+#   build-fuzz/   the readers under libFuzzer (clang), for a minute
 #   build-soft/   the software extended type on this machine (sim, views,
 #                 cli and their tests; no window, no benchmarks, no Python)
 #   build-arm64/  the same for ARM64 (cross-compiled); the tests of sim/ and
@@ -18,6 +19,12 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+# The readers of every input fuzzed for about a minute in all (clang's
+# libFuzzer under AddressSanitizer and UBSan, build-fuzz/); a crash, a hang
+# or a sanitizer report fails.
+echo "== fuzzing the readers" >&2
+bash scripts/fuzz.sh
 
 # Tests of the command line, the output files, the threads and the capture
 # map's early-decision rules of `putt` rather than of its arithmetic: the

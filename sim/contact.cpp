@@ -124,7 +124,7 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
     const ext Mass = p.BallMass;
     const ext Radius = p.BallRadius;
     const ext VNOut = -static_cast<ext>(p.Restitution[kind]) * VN0;  // normal velocity after the contact
-    const auto [NormalKick, Inertia1, Inertia2, FrictionForce, SpinLever] = Hoisted<ext>(
+    const auto Constants = Hoisted<ext>(
         [&] {  // in this order, which decides the first fault of a checked replay
             const ext NormalKick = ContactForce / Mass * ContactDt;  // m/s per pass, 2.1505e-5
             const ext Inertia1 = InertiaFactor * Mass * Radius;      // 0.4 m r
@@ -134,6 +134,10 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
             return std::array<ext, 5>{NormalKick, Inertia1, Inertia2, FrictionForce, SpinLever};
         },
         p.BallMass, p.BallRadius, p.Mu, p.SpinArm[kind]);
+    // Named as a structured binding would name them, but as references, which
+    // the lambdas below may capture under clang 14 too (the fuzzing build).
+    const ext &NormalKick = Constants[0], &Inertia1 = Constants[1], &Inertia2 = Constants[2],
+              &FrictionForce = Constants[3], &SpinLever = Constants[4];
 
     // Step 2: the impulse loop. `VNOut >= VN` (not `!(VN > VNOut)`) so that a
     // NaN ends it at once instead of never.

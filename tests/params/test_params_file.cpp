@@ -87,6 +87,18 @@ std::string Refusal(const std::string& path) {
     return "";
 }
 
+// Comments hold any text, quotes and all, and none of it starts a string.
+TEST(ParamsFile, CommentsMayHoldAnyText) {
+    const TParamsFile file = ReadParamsText(
+        "# Ma\xc3\x9f\xc3\xa9 \"und Gewichte\n[ball] # Gr\xc3\xb6\xc3\x9f\x65 '\nmass = 0.05 # kg, \xc2\xbd oz\n"
+        "[hole]\nradius = 0.054 # \"#\" \xc6\x92\n",
+        "f.toml");
+    TUserParams expected;
+    expected.BallMass = 0.05;
+    expected.HoleRadius = 0.054;
+    EXPECT_TRUE(SameBits(file.Params, expected));
+}
+
 TEST(ParamsFile, ReadsAFileFromDisk) {
     TTempDir dir;
     std::ofstream(dir / "green.toml") << "[green]\nfriction = 0.3\n";
@@ -284,7 +296,20 @@ const TBadFile kBadFiles[] = {
      "f.toml:2: putt.time_limit: 0 is outside its physical range: must be above 0 and at most 3600"},
     {"NotToml", "[ball\nmass = 1\n", "f.toml:1: not a TOML file: "},
     {"KeyTwice", "[ball]\nmass = 0.05\nmass = 0.06\n", "f.toml:3: not a TOML file: "},
-    {"Binary", "\x89PNG\r\n\x1a\n", "f.toml:1: not a TOML file: "},
+    {"Binary", "\x89PNG\r\n\x1a\n", "f.toml:1: a non-ASCII character outside a comment (keys and values are ASCII)"},
+    // Non-ASCII characters where toml++ 3.3 asks whether they are
+    // whitespace, which for these (U+00DF, U+0192, U+00A7) is undefined
+    // behaviour (found by fuzz/params_text.cpp): after a key, after a
+    // table's name, after a line-ending backslash; and after a '#' that is
+    // in a string, not a comment.
+    {"NonAsciiInAKey", "[ball]\nma\xc3\x9f = 0.05\n",
+     "f.toml:2: a non-ASCII character outside a comment (keys and values are ASCII)"},
+    {"NonAsciiAfterATableName", "[air.density\xc6\x92\x03!",
+     "f.toml:1: a non-ASCII character outside a comment (keys and values are ASCII)"},
+    {"NonAsciiAfterALineEndingBackslash", "[ball]\nmass = \"\"\"\\\n\xc2\xa7\"\"\"\n",
+     "f.toml:3: a non-ASCII character outside a comment (keys and values are ASCII)"},
+    {"NonAsciiAfterAHashInAString", "[ball]\nmass = \"#\" \xc6\x92\n",
+     "f.toml:2: a non-ASCII character outside a comment (keys and values are ASCII)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ParamsFile, BadFileTest, testing::ValuesIn(kBadFiles),
