@@ -124,7 +124,7 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
     const ext Mass = p.BallMass;
     const ext Radius = p.BallRadius;
     const ext VNOut = -static_cast<ext>(p.Restitution[kind]) * VN0;  // normal velocity after the contact
-    const auto [NormalKick, Inertia1, Inertia2, FrictionForce, SpinLever] = Hoisted<ext>(
+    const std::array<ext, 5> Hoist = Hoisted<ext>(
         [&] {  // in this order, which decides the first fault of a checked replay
             const ext NormalKick = ContactForce / Mass * ContactDt;  // m/s per pass, 2.1505e-5
             const ext Inertia1 = InertiaFactor * Mass * Radius;      // 0.4 m r
@@ -134,6 +134,11 @@ std::int64_t ResolveContactIn(TBallState& b, TSurfaceKind kind) {
             return std::array<ext, 5>{NormalKick, Inertia1, Inertia2, FrictionForce, SpinLever};
         },
         p.BallMass, p.BallRadius, p.Mu, p.SpinArm[kind]);
+    // Named by references rather than a structured binding, which the
+    // lambdas below could not capture under clang before 16 (the page's
+    // emscripten); the same object code.
+    const ext &NormalKick = Hoist[0], &Inertia1 = Hoist[1], &Inertia2 = Hoist[2], &FrictionForce = Hoist[3],
+              &SpinLever = Hoist[4];
 
     // Step 2: the impulse loop. `VNOut >= VN` (not `!(VN > VNOut)`) so that a
     // NaN ends it at once instead of never.
