@@ -50,7 +50,8 @@ public:
     // bytesPerLine is needed, since rows are not padded to 4 bytes).
     const std::uint8_t* Bits() const { return bits_.data(); }
 
-    // Writes the picture as an 8-bit RGB PNG file. Writes to a temporary file
+    // Writes the picture as an 8-bit RGB PNG file (raster_png.cpp, in builds
+    // with libpng: not in the page of web/). Writes to a temporary file
     // beside `path` and renames it to `path`, so `path` is either the whole
     // new picture or as it was before. Throws std::runtime_error with the
     // path and the reason when the file cannot be written (or the surface is
