@@ -211,6 +211,13 @@ int MapCommand(const TMapArgs& a, std::ostream& out) {
         hooks.Stop = &a.Stop->Requested;
         a.Stop->Honoured = true;
     }
+    if (a.HoldAtRows && journal && a.Stop) {
+        const auto hold = [&a, &journal] {
+            if (journal->Count() >= *a.HoldAtRows) a.Stop->Requested.wait(false);
+        };
+        hold();  // a journal resumed with that many rows already
+        hooks.Finished = [hold](std::size_t, const TPuttResult&) { hold(); };
+    }
     bool stopped = false;
     TMapFile file = ComputeMapJournaled(grid, shard, a.Threads, journal.get(), hooks, stopped);
     if (a.Stop) a.Stop->Honoured = false;

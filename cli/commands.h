@@ -11,7 +11,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -72,6 +74,10 @@ struct TMapArgs {
     bool TimeLimitGiven = false;  // --time-limit given: it wins over the file's time limit
     TStopSignal* Stop = nullptr;  // none if null
     std::ostream* Notes = nullptr;  // where a resumed map says what it kept; none if null
+    // For the tests of interrupted maps: once the journal holds this many
+    // rows, no further putt starts until Stop is requested (the putts
+    // running then finish and are journaled). Only with a journal and Stop.
+    std::optional<std::size_t> HoldAtRows;
 };
 
 // The journal of a map written to `csv_path`: beside it, with ".partial" added.

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "cli/commands.h"
@@ -103,9 +105,21 @@ void WatchSignals() {
         if (::sigwait(&set, &signal) != 0) continue;
         SignalNumber = signal;
         StopSignal.Requested = true;
+        StopSignal.Requested.notify_all();  // a map held for the tests (TMapArgs::HoldAtRows) goes on
         // A second signal while a map stops ends the process at once.
         if (!StopSignal.Honoured.exchange(false)) EndBySignal(signal);
     }
+}
+
+// PUTT_TEST_HOLD_AT_ROWS=N, for the tests of interrupted maps only: a map
+// whose journal holds N rows starts no further putt until a signal comes,
+// so that the tests' signal finds it running at a known point, whatever the
+// machine's load, however cheap its putts.
+std::optional<std::size_t> HoldAtRows() {
+    const char* text = std::getenv("PUTT_TEST_HOLD_AT_ROWS");
+    std::int64_t rows = 0;
+    if (!text || !ParseDecimal(text, rows) || rows < 0) return std::nullopt;
+    return static_cast<std::size_t>(rows);
 }
 
 int Fail(const std::string& message, int status) {
@@ -302,6 +316,7 @@ int RunTool(int argc, char** argv) {
         if (*map_cmd) {
             if (::isatty(STDERR_FILENO)) map.Progress = ShowProgress;
             map.Stop = &StopSignal;
+            map.HoldAtRows = HoldAtRows();
             map.Notes = &std::cerr;
             try {
                 return MapCommand(map, std::cout);

@@ -218,6 +218,10 @@ TMapFile ComputeMapJournaled(const TMapGrid& grid, const TShard& shard, unsigned
             return;
         }
         finished[i] = 1;
+        if (hooks.Finished) hooks.Finished(i, result);
+        // A stop asked for since: no further putt starts (the progress call
+        // would pass it on only within a fifth of a second).
+        if (hooks.Stop && hooks.Stop->load()) stop = true;
     };
     RunPutts(setups, grid.Params, threads, batch);
     if (!journal_error.empty()) throw std::runtime_error(journal_error);

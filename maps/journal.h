@@ -83,9 +83,11 @@ std::string MapHeaderText(const TMapGrid& grid, const TShard& shard);
 
 // Computes the cells of `shard` that `journal` (may be null) does not hold,
 // appending each finished row to it, and returns the whole shard's file:
-// the kept rows and the new ones, in cell order. `hooks.Finished` is not
-// used. If `hooks.Stop` turns true the running putts are abandoned (not
-// journaled) and `stopped` is set; the file returned is then incomplete.
+// the kept rows and the new ones, in cell order. `hooks.Finished`, if set,
+// is called on the worker once a putt's row is in the journal (its index
+// counts the cells computed now). If `hooks.Stop` turns true no further putt
+// starts, the running ones are abandoned (not journaled) and `stopped` is
+// set; the file returned is then incomplete.
 TMapFile ComputeMapJournaled(const TMapGrid& grid, const TShard& shard, unsigned threads, TMapJournal* journal,
                              const TBatchHooks& hooks, bool& stopped);
 

@@ -1,8 +1,14 @@
 // No work lost: `putt map` stopped by SIGINT or SIGTERM keeps its journal
 // and leaves no temporary, killed by SIGKILL at any moment it loses nothing
 // written, and `--resume` finishes the map with the bytes of an
-// uninterrupted run; the same bytes however the work is cut (one run, 1, 8 or
-// 64 shards, interrupted or not).
+// uninterrupted run; the same bytes however the work is cut (one run, 1, 4 or
+// 16 shards, interrupted or not).
+//
+// A map is caught running by PUTT_TEST_HOLD_AT_ROWS=N: once its journal
+// holds N rows it starts no further putt until a signal comes (the putt
+// another thread is running finishes first, so N or N + 1 rows are kept).
+// The signal then finds it at a known point however cheap its putts and
+// however loaded the machine, and a map of a few cheap putts will do.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -16,6 +22,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,22 +34,31 @@ extern char** environ;
 namespace putt {
 namespace {
 
-// 8 speeds x 8 offsets across the capture region: 64 cells. The maps run
-// every putt to rest (some 0.15 s of work a cell): decided early, a shard of
-// eight cells would be done in less time than it takes to start `putt`, and
-// a signal sent once the first row is in would find most maps finished.
-const std::vector<std::string> kGrid = {"--speed-min",  "0.5",   "--speed-max",  "2.25", "--speed-step",
-                                        "0.25",         "--offset-min", "-0.035", "--offset-max", "0.035",
-                                        "--offset-step", "0.01"};
+// 4 speeds x 4 offsets across the hole and beside it: 16 cells, holed,
+// lipped out and missed, each decided early (some 20 ms of work).
+const std::vector<std::string> kGrid = {"--speed-min",  "0.5",   "--speed-max",  "2",    "--speed-step",
+                                        "0.5",          "--offset-min", "-0.06", "--offset-max", "0.03",
+                                        "--offset-step", "0.03"};
+constexpr std::size_t kCells = 16;
 
-// A `putt` running in `dir`, standard output and error to files there.
+// A `putt` running in `dir`, standard output and error to files there;
+// a map held once its journal holds `hold` rows, if given.
 class TPutt {
 public:
-    TPutt(const TTempDir& dir, std::vector<std::string> args) : dir_(dir) {
+    TPutt(const TTempDir& dir, std::vector<std::string> args, std::optional<std::size_t> hold = std::nullopt)
+        : dir_(dir) {
         args.insert(args.begin(), PUTT_EXE);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        const std::string name = "PUTT_TEST_HOLD_AT_ROWS=";
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with(name)) env.emplace_back(*e);
+        if (hold) env.push_back(name + std::to_string(*hold));
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -50,7 +67,7 @@ public:
         const std::string cwd = dir.Path().string();
         const std::string old = std::filesystem::current_path().string();
         std::filesystem::current_path(cwd);  // the child starts here
-        const int error = posix_spawn(&pid_, PUTT_EXE, &actions, nullptr, argv.data(), environ);
+        const int error = posix_spawn(&pid_, PUTT_EXE, &actions, nullptr, argv.data(), envp.data());
         std::filesystem::current_path(old);
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) throw std::runtime_error("cannot start putt");
@@ -82,9 +99,7 @@ std::vector<std::string> Args(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-std::vector<std::string> MapArgs(const std::vector<std::string>& more) {
-    return Args(Args(Args({"map"}, kGrid), {"--to-rest"}), more);
-}
+std::vector<std::string> MapArgs(const std::vector<std::string>& more) { return Args(Args({"map"}, kGrid), more); }
 
 // Runs to the end; returns the exit status (-1 if killed).
 int PuttStatus(const TTempDir& dir, const std::vector<std::string>& args, std::string* err = nullptr) {
@@ -138,7 +153,7 @@ TEST(PuttResume, SignalKeepsTheJournalAndResumeWritesTheSameBytes) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
         TTempDir dir;
-        TPutt putt(dir, MapArgs({"--threads", "2", "-o", "map.csv", "--png", "map.png"}));
+        TPutt putt(dir, MapArgs({"--threads", "2", "-o", "map.csv", "--png", "map.png"}), 3);
         ASSERT_TRUE(WaitForLines(dir / "map.csv.partial", kHeaderLines + 3, std::chrono::seconds(60)));
         putt.Signal(signal);
         const int status = putt.Wait();
@@ -146,9 +161,9 @@ TEST(PuttResume, SignalKeepsTheJournalAndResumeWritesTheSameBytes) {
         EXPECT_EQ(WTERMSIG(status), signal);  // a shell sees 128 + the signal: 143, 130
         const std::size_t kept = RowsIn(dir / "map.csv.partial") - kHeaderLines;
         EXPECT_GE(kept, 3u);
-        EXPECT_LT(kept, 64u);
-        EXPECT_EQ(putt.Err(), "putt: interrupted: " + std::to_string(kept) +
-                                  " of 64 cells kept in map.csv.partial; the same command with --resume goes on "
+        EXPECT_LE(kept, 4u);  // and the putt of the other thread
+        EXPECT_EQ(putt.Err(), "putt: interrupted: " + std::to_string(kept) + " of " + std::to_string(kCells) +
+                                  " cells kept in map.csv.partial; the same command with --resume goes on "
                                   "from them\n");
         EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::exists(dir / "map.csv"));
@@ -215,16 +230,22 @@ TEST(PuttResume, KilledAtAnyMomentResumesToTheSameBytes) {
     TTempDir dir;
     const auto map = MapArgs({"--threads", "2", "-o", "map.csv", "--resume"});
     std::size_t kept = 0;
-    // Kill after the header, after a few rows, after more rows.
-    for (std::size_t lines : {kHeaderLines - 1, kHeaderLines, kHeaderLines + 1, kHeaderLines + 9,
-                              kHeaderLines + 25, kHeaderLines + 40}) {
-        SCOPED_TRACE("killed at " + std::to_string(lines) + " lines");
-        TPutt putt(dir, map);
-        WaitForLines(dir / "map.csv.partial", lines, std::chrono::seconds(60));
+    // Kill at once, after the header, after a few rows, after more rows;
+    // the map held there, the putt of its other thread running.
+    const struct {
+        std::size_t hold, lines;
+    } moments[] = {{0, 0}, {0, kHeaderLines}, {1, kHeaderLines + 1}, {2, kHeaderLines + 2}, {7, kHeaderLines + 7},
+                   {12, kHeaderLines + 12}};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE("killed at " + std::to_string(moment.lines) + " lines");
+        TPutt putt(dir, map, moment.hold);
+        ASSERT_TRUE(WaitForLines(dir / "map.csv.partial", moment.lines, std::chrono::seconds(60)));
         putt.Signal(SIGKILL);
-        putt.Wait();
+        const int status = putt.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the map ended before it was killed";
         const std::size_t now = RowsIn(dir / "map.csv.partial");
         if (kept > 0) EXPECT_GE(now, kept + kHeaderLines) << "rows written before were lost";
+        EXPECT_LE(now, kHeaderLines + moment.hold + 1) << "held, yet rows went on";
         kept = now > kHeaderLines ? now - kHeaderLines : 0;
     }
     // A row cut in the middle: the journal loses that row only.
@@ -241,7 +262,7 @@ TEST(PuttResume, KilledAtAnyMomentResumesToTheSameBytes) {
 
 TEST(PuttResume, JournalOfAnotherMapIsRefused) {
     TTempDir dir;
-    TPutt putt(dir, MapArgs({"-o", "map.csv"}));
+    TPutt putt(dir, MapArgs({"-o", "map.csv"}), 1);
     ASSERT_TRUE(WaitForLines(dir / "map.csv.partial", kHeaderLines + 1, std::chrono::seconds(60)));
     putt.Signal(SIGTERM);
     putt.Wait();
@@ -251,9 +272,9 @@ TEST(PuttResume, JournalOfAnotherMapIsRefused) {
         int Status;
         std::string Message;  // the start of standard error
     } cases[] = {
-        {Args(Args({"map"}, kGrid), {"-o", "map.csv", "--resume"}), 1,
-         "putt: error: map.csv.partial belongs to another map than this one: it was computed with --to-rest, "
-         "this map without --to-rest"},
+        {MapArgs({"--to-rest", "-o", "map.csv", "--resume"}), 1,
+         "putt: error: map.csv.partial belongs to another map than this one: it was computed without --to-rest, "
+         "this map with --to-rest"},
         {MapArgs({"-o", "map.csv", "--resume", "--time-limit", "4"}), 1,
          "putt: error: map.csv.partial belongs to another map than this one: another grid"},
         {MapArgs({"-o", "map.csv", "--resume", "--shard", "1/2"}), 1,
@@ -273,11 +294,11 @@ TEST(PuttResume, JournalOfAnotherMapIsRefused) {
     }
 }
 
-// The same bytes however the work is cut: 1, 8 or 64 shards merged, and 8
+// The same bytes however the work is cut: 1, 4 or 16 shards merged, and 4
 // shards each stopped by SIGTERM once it has a row and resumed.
 TEST(PuttResume, SameBytesHoweverTheWorkIsCut) {
     ASSERT_FALSE(Reference().empty());
-    for (int shards : {1, 8, 64}) {
+    for (int shards : {1, 4, static_cast<int>(kCells)}) {
         SCOPED_TRACE(std::to_string(shards) + " shards");
         TTempDir dir;
         std::vector<std::string> merge = {"merge", "-o", "map.csv"};
@@ -293,19 +314,21 @@ TEST(PuttResume, SameBytesHoweverTheWorkIsCut) {
     }
     TTempDir dir;
     std::vector<std::string> merge = {"merge", "-o", "map.csv"};
-    int interrupted = 0;
-    for (int k = 1; k <= 8; ++k) {
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE("shard " + std::to_string(k) + "/4");
         const std::string name = "shard-" + std::to_string(k) + ".csv";
-        const auto args = MapArgs({"--threads", "1", "--shard", std::to_string(k) + "/8", "-o", name, "--resume"});
-        TPutt putt(dir, args);
-        WaitForLines(dir / (name + ".partial"), kHeaderLines + 2, std::chrono::seconds(60));  // and a shard line
+        const auto args = MapArgs({"--threads", "1", "--shard", std::to_string(k) + "/4", "-o", name, "--resume"});
+        TPutt putt(dir, args, 1);
+        ASSERT_TRUE(WaitForLines(dir / (name + ".partial"), kHeaderLines + 2, std::chrono::seconds(60)));  // and a shard line
         putt.Signal(SIGTERM);
         const int status = putt.Wait();
-        interrupted += WIFSIGNALED(status);
-        if (WIFSIGNALED(status)) ASSERT_EQ(PuttStatus(dir, args), 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(RowsIn(dir / (name + ".partial")), kHeaderLines + 2);
+        std::string err;
+        ASSERT_EQ(PuttStatus(dir, args, &err), 0);
+        EXPECT_EQ(err, "putt: resuming from " + name + ".partial: 1 cell kept\n");
         merge.push_back(name);
     }
-    EXPECT_GE(interrupted, 4) << "most shards are stopped before their eight cells are done";
     ASSERT_EQ(PuttStatus(dir, merge), 0);
     EXPECT_EQ(Contents(dir / "map.csv"), Reference());
     EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});

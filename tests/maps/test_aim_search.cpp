@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "maps/aim_search.h"
+#include "params/stimp.h"
 #include "putts/number_format.h"
 
 namespace putt {
@@ -50,6 +52,13 @@ const TCase kCases[] = {
     // A gap at the middle speed's aims: the run through the middle cell ends
     // at the gap.
     {"Gap", {".......", ".......", "x.xxx..", "x.xxx..", "..x....", ".......", "......."}, 1.3, -1, -1, 1, 1.2, 1.4, true},
+    // One cell on each border of the grid: the region may go on beyond it.
+    {"LastAim", {".......", ".......", ".......", "......x", ".......", ".......", "......."}, 1.3, 3, 3, 3, 1.3, 1.3, true},
+    {"FirstAim", {".......", ".......", "x......", ".......", ".......", ".......", "......."}, 1.2, -3, -3, -3, 1.2, 1.2, true},
+    {"SlowestSpeed", {"....x..", ".......", ".......", ".......", ".......", ".......", "......."}, 1.0, 1, 1, 1, 1.0, 1.0, true},
+    {"FastestSpeed", {".......", ".......", ".......", ".......", ".......", ".......", "..x...."}, 1.6, -1, -1, -1, 1.6, 1.6, true},
+    // A cross reaching the cells beside each border, not the border: not at the edge.
+    {"InsideTheBorders", {".......", "...x...", "...x...", ".xxxxx.", "...x...", "...x...", "......."}, 1.3, 0, -2, 2, 1.1, 1.5, false},
 };
 
 TEST(AimSearch, MiddleAndWidthsOfTheHolingRegion) {
@@ -66,6 +75,62 @@ TEST(AimSearch, MiddleAndWidthsOfTheHolingRegion) {
         EXPECT_EQ(r->AtTheEdge, c.at_the_edge) << c.name;
     }
     EXPECT_FALSE(FindAim(g, Rows(g, std::vector<std::string>(7, "......."))));
+}
+
+// The default grid about the aim of a putt that would stop 0.4 m past, on
+// greens falling along and across the line. Across the line the in-plane
+// gravity g_y = g sin(theta) sin(phi) / 1.4 turns the rolling ball's heading
+// h (rad, small) at dh/dt = g_y / |v|, the brake a = a0 cos(theta) acting
+// along the velocity: with v² = v0² - 2 a x, h(x) = aim - (g_y / 2a)
+// ln(1 - 2 a x / v0²). The path y = integral of h over x from 0 to d is 0
+// for
+//   aim = (g_y / (2 a k d)) (-k d - (1 - k d) ln(1 - k d)),  k = 2 a / v0² = 1 / (d + 0.4),
+// to first order in the heading (0.6 % off the full path on a 2 % slope).
+// Along the line there is no break: the centre is the line to the hole.
+TEST(AimSearch, DefaultGridIsCentredOnTheAimThatAllowsForTheBreak) {
+    struct TRow {
+        double slope, direction, distance;  // %, degrees (the way the green falls), m
+    } rows[] = {
+        {1, 90, 3}, {2, 90, 1}, {2, 270, 3}, {1, -90, 1},  // across: the break
+        {2, 0, 3}, {2, 180, 3}, {1, 180, 1},                 // down and up the line: none
+    };
+    for (const TRow& row : rows) {
+        const std::string name = std::to_string(row.slope) + " % towards " + std::to_string(row.direction) +
+                                 " degrees, " + std::to_string(row.distance) + " m";
+        TUserParams set;
+        set.Slope = row.slope;
+        set.SlopeDirection = row.direction;
+        set.StartDistance = row.distance;
+        // +-1 degree in 201 aims: a step of 0.01 degrees.
+        const TMapGrid grid = DefaultAimGrid(set, 1, 11, 201, 5);
+        ASSERT_NEAR(grid.Offset.Step, 0.01, 1e-15) << name;
+
+        const double s = row.slope / 100, cos_t = 1 / std::sqrt(1 + s * s), sin_t = s * cos_t;
+        const double phi = row.direction * std::numbers::pi / 180;
+        const double a0 = kStimpSpeed * kStimpSpeed / (2 * RollDistance(set, kStimpSpeed));  // m/s², flat green
+        const double g_y = set.G * sin_t * std::sin(phi) / 1.4;                               // m/s², towards +y
+        const double a = a0 * cos_t - set.G * sin_t * std::cos(phi) / 1.4;                    // m/s², along the line
+        const double kd = row.distance / (row.distance + 0.4);
+        const double aim = g_y / (2 * a * kd) * (-kd - (1 - kd) * std::log(1 - kd)) * 180 / std::numbers::pi;  // degrees
+        const double centre = (grid.Offset.Min + grid.Offset.Max) / 2;
+        EXPECT_NEAR(centre, aim, 0.01 * std::fabs(aim) + grid.Offset.Step / 2 + 1e-9) << name;
+        EXPECT_NEAR(grid.Offset.Max - grid.Offset.Min, 2.0, 1e-9) << name;
+        // A green falling towards +y breaks the ball to +y: aimed to -y.
+        if (std::sin(phi) > 0.5) {
+            EXPECT_LT(centre, -0.3) << name;
+        } else if (std::sin(phi) < -0.5) {
+            EXPECT_GT(centre, 0.3) << name;
+        }
+
+        // The speeds: from the one that stops at the hole's near edge to the
+        // one that stops 1.5 m past, v² = 2 a x, each on a step of the grid.
+        const double v_min = std::sqrt(2 * a * (row.distance - set.HoleRadius));
+        const double v_max = std::sqrt(2 * a * (row.distance + 1.5));
+        EXPECT_LE(grid.Speed.Min, v_min + 1e-9) << name;
+        EXPECT_GT(grid.Speed.Min + grid.Speed.Step, v_min) << name;
+        EXPECT_GE(grid.Speed.Max, v_max - 1e-9) << name;
+        EXPECT_LT(grid.Speed.Max - grid.Speed.Step, v_max) << name;
+    }
 }
 
 // Without the hole, the putt ends where the same putt from far out ends,

@@ -191,5 +191,30 @@ TEST(MapJournal, StopBeforeTheFirstPuttKeepsNothingNew) {
     EXPECT_EQ(journal.Count(), 1u);
 }
 
+// The caller hears of each row once it is in the journal, and a stop asked
+// for then starts no further putt: the next putt does not wait for the
+// progress call, a fifth of a second away.
+TEST(MapJournal, StopAskedForAtARowStartsNoFurtherPutt) {
+    TTempDir dir;
+    JournalOf(dir, {6});
+    TMapJournal journal(dir / "map.csv.partial", Grid(), TShard{}, true);
+    std::atomic<bool> stop{false};
+    std::size_t heard = 0, in_the_journal = 0;
+    TBatchHooks hooks;
+    hooks.Stop = &stop;
+    hooks.Finished = [&](std::size_t, const TPuttResult&) {
+        ++heard;
+        in_the_journal = journal.Count();
+        stop = true;
+    };
+    bool stopped = false;
+    const TMapFile file = ComputeMapJournaled(Grid(), TShard{}, 1, &journal, hooks, stopped);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(heard, 1u);
+    EXPECT_EQ(in_the_journal, 2u);  // the kept row and the new one
+    EXPECT_EQ(file.Lines.size(), 2u);
+    EXPECT_EQ(journal.Count(), 2u);
+}
+
 }  // namespace
 }  // namespace putt

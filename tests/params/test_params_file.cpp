@@ -6,7 +6,10 @@
 
 #include <bit>
 #include <csignal>
+#include <charconv>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -21,6 +24,8 @@
 
 namespace putt {
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Bit for bit, -0.0 and 0.0 apart (operator== would call them equal).
 bool SameBits(const TUserParams& a, const TUserParams& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -235,6 +240,66 @@ TEST(ParamsFile, RollingShareOfAGreenThatDoesNotBounce) {
     EXPECT_GT(RollingShare(0.4), RollingShare(0.8));
 }
 
+// TOML text of a double: the shortest that reads back to it, with a '.' or
+// an exponent ("5.0", "3600.0000000000005", "1e-09").
+std::string Toml(double v) {
+    char buffer[64];
+    std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+// Each end of a documented range that the range includes (docs/params.md)
+// is taken, and the next double beyond it is refused.
+TEST(ParamsFile, TheEndsOfEachRangeAreInIt) {
+    struct TEnd {
+        const char* table;
+        const char* key;
+        double value;
+        double beyond;  // the direction of the next double outside
+    } ends[] = {
+        {"putt", "start_distance", 1000, kInf},  {"putt", "time_limit", 3600, kInf},
+        {"green", "stimp", 2, -kInf},            {"green", "stimp", 20, kInf},
+        {"green", "slope", -100, -kInf},         {"green", "slope", 100, kInf},
+        {"green", "slope_direction", -360, -kInf}, {"green", "slope_direction", 360, kInf},
+        {"air", "density", 0, -kInf},            {"air", "density", 100, kInf},
+        {"air", "drag_rolling", 0, -kInf},       {"air", "drag_rolling", 10, kInf},
+        {"air", "drag_flight", 0, -kInf},        {"air", "drag_flight", 10, kInf},
+        {"air", "magnus", 0, -kInf},             {"air", "magnus", 1, kInf},
+        {"simulation", "gravity", 1000, kInf},
+        {"simulation", "time_step", 1e-9, -kInf}, {"simulation", "time_step", 1e-4, kInf},
+    };
+    std::vector<TEnd> all(std::begin(ends), std::end(ends));
+    for (const char* surface : {"green", "bottom", "wall", "rim"}) {
+        all.push_back({surface, "restitution", 0, -kInf});
+        all.push_back({surface, "restitution", 1, kInf});
+        all.push_back({surface, "friction", 0, -kInf});
+        all.push_back({surface, "friction", 10, kInf});
+        all.push_back({surface, "rolling_arm", 0, -kInf});
+        all.push_back({surface, "spin_arm", 0, -kInf});
+    }
+    for (const TEnd& end : all) {
+        const std::string at = "[" + std::string(end.table) + "]\n" + end.key + " = " + Toml(end.value) + "\n";
+        const std::string past = "[" + std::string(end.table) + "]\n" + end.key + " = " +
+                                 Toml(std::nextafter(end.value, end.beyond)) + "\n";
+        EXPECT_NO_THROW(ReadParamsText(at, "f.toml")) << at;
+        EXPECT_THROW(ReadParamsText(past, "f.toml"), TParamsError) << past;
+    }
+    EXPECT_EQ(ReadParamsText("[putt]\ntime_limit = 3600.0\n", "f.toml").TimeLimit, 3600.0);
+    EXPECT_EQ(ReadParamsText("[wall]\nrestitution = 1.0\n", "f.toml").Params.Restitution[skWall], 1.0);
+    EXPECT_EQ(ReadParamsText("[green]\nslope = 100.0\n", "f.toml").Params.Slope, 100.0);
+}
+
+// An arm just below the ball's radius is taken: the contact patch and the
+// rolling resistance's lever stay inside the ball.
+TEST(ParamsFile, ArmsJustBelowTheBallsRadiusAreTaken) {
+    const double below = std::nextafter(TUserParams{}.BallRadius, 0.0);  // m
+    for (const char* key : {"rolling_arm", "spin_arm"}) {
+        const std::string text = std::string("[bottom]\n") + key + " = " + Toml(below) + "\n";
+        EXPECT_NO_THROW(ReadParamsText(text, "f.toml")) << text;
+    }
+}
+
 struct TBadFile {
     const char* Name;
     const char* Text;
@@ -285,6 +350,15 @@ const TBadFile kBadFiles[] = {
      "the hole's radius (0.0504 m)"},
     {"ArmBeyondTheBall", "[bottom]\nrolling_arm = 0.03\n",
      "f.toml:2: bottom.rolling_arm: bottom.rolling_arm (0.03 m) must be below the ball's radius (0.02135 m)"},
+    {"ArmAtTheBallsRadius", "[rim]\nrolling_arm = 0.02135\n",
+     "f.toml:2: rim.rolling_arm: rim.rolling_arm (0.02135 m) must be below the ball's radius (0.02135 m)"},
+    // The contact patch cannot be wider than the ball: at its radius or beyond, refused.
+    {"SpinArmAtTheBallsRadius", "[green]\nspin_arm = 0.02135\n",
+     "f.toml:2: green.spin_arm: green.spin_arm (0.02135 m) must be below the ball's radius (0.02135 m)"},
+    {"SpinArmBeyondTheBall", "[wall]\nspin_arm = 0.03\n",
+     "f.toml:2: wall.spin_arm: wall.spin_arm (0.03 m) must be below the ball's radius (0.02135 m)"},
+    {"BallSmallerThanASpinArm", "[rim]\nspin_arm = 0.015\n[ball]\nradius = 0.01\n",
+     "f.toml:4: ball.radius: rim.spin_arm (0.015 m) must be below the ball's radius (0.01 m)"},
     {"StimpAndRollingArm", "[green]\nstimp = 10.0\nfriction = 0.2\nrolling_arm = 0.001\n",
      "f.toml:4: green.rolling_arm: green.stimp (line 2) and green.rolling_arm (line 4) both set the green's rolling "
      "resistance: give one of the two"},

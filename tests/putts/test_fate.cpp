@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "putts/fate.h"
+#include "putts/slope_fate.h"
 #include "putts/putt_run.h"
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
@@ -41,6 +42,8 @@ protected:
         UseUserParams(set);
         SetInitialPosition("0", "0");
     }
+    // A test that tilts the green leaves the next one this thread's default set.
+    void TearDown() override { UseUserParams(TUserParams{}); }
 };
 
 // The steps the rules are tried at all three: the default, and coarse
@@ -108,6 +111,112 @@ TEST_F(Fate, OutOnlyWhenEverythingPointsAway) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(Name(FateOf(row.b, Params, row.time_left)), Name(row.fate)) << row.name;
+}
+
+// On a sloped green a ball in the cup is there for good only without the
+// energy, by the margin, to lift its centre to green level at the lowest
+// point of the hole's circle: per kg, v²/2 + 0.4 r² w²/2 + G z - GX x - GY y
+// below -g_t R - (0.01 + 0.001 per second left), g_t the in-plane gravity.
+// A ball with the energy to reach that point may still climb out.
+TEST_F(Fate, OnASlopeInTheCupOnlyWithoutTheEnergyToReachTheRimsLowestPoint) {
+    TUserParams set;
+    set.Slope = 2;
+    set.SlopeDirection = 90;  // falling towards +y
+    UseUserParams(set);
+    SetInitialPosition("0", "0");
+    const TSimParams p = Params;
+    const double g_t = std::hypot(p.GX, p.GY);  // m/s²
+    ASSERT_GT(g_t, 0.19);
+    const double left = 5;                                            // s
+    const double margin = kEnergyMargin + kEnergyGainPerSecond * left;  // J/kg
+    // The height (m) of a ball at rest at (x, y) with the energy `e` (J/kg).
+    const auto height = [&](double x, double y, double e) { return (e + p.GX * x + p.GY * y) / p.G; };
+    const double edge = -g_t * R - margin;  // J/kg
+    const double bottom_energy = p.G * bottom;  // J/kg, at rest on the bottom at the hole's centre
+    const double v_edge = std::sqrt(2 * (edge - bottom_energy));  // m/s, on the bottom at the centre
+    struct Row {
+        const char* name;
+        TBallState b;
+        TFate fate;
+    } rows[] = {
+        {"at rest, under the edge", {0, 0, height(0, 0, edge - 1e-4), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Holed},
+        {"at rest, over the edge", {0, 0, height(0, 0, edge + 1e-4), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Open},
+        // The in-plane potential is lower on the cup's downhill side: the
+        // edge lies higher there, and lower on the uphill side.
+        {"downhill side, under", {0, 0.03, height(0, 0.03, edge - 1e-4), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Holed},
+        {"downhill side, over", {0, 0.03, height(0, 0.03, edge + 1e-4), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Open},
+        {"uphill side, under", {0.01, -0.03, height(0.01, -0.03, edge - 1e-4), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         TFate::Holed},
+        {"uphill side, over", {0.01, -0.03, height(0.01, -0.03, edge + 1e-4), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         TFate::Open},
+        // With just the energy to reach green level at the lowest point of
+        // the circle, and with half the margin short of it.
+        {"can reach the lowest point", {0, 0, height(0, 0, -g_t * R), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Open},
+        {"within the margin", {0, 0, height(0, 0, -g_t * R - margin / 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         TFate::Open},
+        {"moving on the bottom, under", {0, 0, bottom, 0.999 * v_edge, 0, 0, 0, 0, 0, 0, 0, 0, 0}, TFate::Holed},
+        {"moving on the bottom, over", {0, 0, bottom, 0.5 * v_edge, 0.87 * v_edge, 0, 0, 0, 0, 0, 0, 0, 0},
+         TFate::Open},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(InTheCup(row.b)) << row.name;
+        EXPECT_EQ(Name(FateOf(row.b, p, left)), Name(row.fate)) << row.name;
+    }
+}
+
+// An aimed putt on the flat green rolls with the resistance against the spin
+// as a vector (the slope's rules); with no slope there is no energy to climb
+// with, and a ball rolling and spinning away from the hole along both axes is
+// out for good, sure to be at rest within the hops, |l| / (1.4 a / 3) and
+// the rest test's delay (l = V + 0.4 r W x n, a = RollingArm g / (0.4 r)).
+TEST_F(Fate, AimedPuttOnTheFlatGreenIsOutForGoodRollingAway) {
+    SetInitialPosition("0", "0", '.', "2");
+    const TSimParams p = Params;
+    ASSERT_TRUE(p.RollAlongSpin);
+    ASSERT_FALSE(p.Sloped);
+    const double v = 0.5, w = v / r;  // rolling without slipping
+    const double a = 0.0015 * g / (0.4 * r);
+    const double bound = kHopsSettle + 1.4 * v / (1.4 * a * kContactShare) + kRestDetection;  // s, 0.92 s
+    const double u = v / std::sqrt(2.0);
+    struct Row {
+        const char* name;
+        TBallState b;
+        double time_left;
+        TFate fate;
+    } rows[] = {
+        {"rolling away along +x", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        {"rolling away along -y", {0.01, -0.3, r, 0, -v, 0, w, 0, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        {"rolling away diagonally", {-0.2, 0.2, r, -u, u, 0, -u / r, -u / r, 0, 0, 0, 0, 0}, 5, TFate::Out},
+        {"just time enough to stop", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, bound + 1e-3, TFate::Out},
+        {"just too little time", {0.3, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, bound - 1e-3, TFate::Open},
+        {"backspin could pull it back", {0.3, 0, r, v, 0, 0, 0, -w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"rolling towards the hole", {0.3, 0, r, -v, 0, 0, 0, -w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+        {"within the margin of the hole", {R + 0.004, 0, r, v, 0, 0, 0, w, 0, 0, 0, 0, 0}, 5, TFate::Open},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Name(FateOf(row.b, p, row.time_left)), Name(row.fate)) << row.name;
+}
+
+// "Still moving" counts from the next rest check: within the millisecond
+// already begun every step may touch the green, taking 1.4 a Dt from the
+// momentum per step, 1.4 a kShareWindow in all; only then the share of half
+// the steps holds. A momentum that this could bring below kRestMomentum
+// tells nothing; above it the ball rolls on for (l - kRestMomentum -
+// 1.4 a kShareWindow) / (1.4 a kMaxContactShare) at least (drag is some
+// 1e-8 m/s² at these speeds).
+TEST_F(Fate, StillMovingCountsTheMillisecondBegun) {
+    const double a = 0.0015 * g / (0.4 * r);                           // m/s²
+    const double edge = kRestMomentum + 1.4 * a * kShareWindow;         // m/s, 2.56e-3
+    const auto rolling = [](double momentum) {                          // along +x, away from the hole
+        const double v = momentum / 1.4;
+        return TBallState{0.3, 0, r, v, 0, 0, 0, v / r, 0, 0, 0, 0, 0};
+    };
+    EXPECT_EQ(StillMovingFor(rolling(0.99 * edge), Params), 0);
+    EXPECT_EQ(StillMovingFor(rolling(0.5 * edge), Params), 0);
+    for (double momentum : {1.01 * edge, 2 * edge, 10 * edge}) {
+        const double expected = (momentum - edge) / (1.4 * a * kMaxContactShare);  // s
+        EXPECT_NEAR(StillMovingFor(rolling(momentum), Params), expected, 1e-4 * expected) << momentum;
+    }
 }
 
 // Every time limit at once: a putt run to rest is watched at each check

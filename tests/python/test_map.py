@@ -95,6 +95,17 @@ def test_progress_is_called_on_the_calling_thread_and_its_exception_stops_the_ma
         puttsim.capture_map(np.linspace(0.5, 2.5, 60), [0.0], time_limit=2, threads=1, to_rest=True, progress=stop)
 
 
+def test_time_limit_given_wins_over_the_files(tmp_path):
+    # Balls far too fast to stop, run to the limit: the one given, not the
+    # parameter file's.
+    green = tmp_path / "limit.toml"
+    green.write_text("[putt]\ntime_limit = 0.02\n")
+    m = puttsim.capture_map([5.0, 6.0], [0.1], time_limit=0.01, threads=1, to_rest=True, params=green)
+    assert m.time_limit == 0.01
+    assert (m.ended == "time limit").all()
+    assert np.allclose(m.time, 0.01, rtol=0, atol=1e-9)  # 10,000 steps of 1 µs
+
+
 def test_map_over_aims_is_putt_maps_over_aims(tmp_path):
     # Speed x aim on a 2 % slope, as `putt map --aim-*` computes it.
     green = tmp_path / "slope.toml"

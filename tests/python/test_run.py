@@ -130,6 +130,18 @@ def test_params_as_a_file_or_a_dict_are_putts_params(tmp_path):
     assert puttsim.run(1.5, 0.01, time_limit=2).course.tobytes() != by_path.course.tobytes()
 
 
+def test_time_limit_given_wins_over_the_files(tmp_path):
+    # A ball far too fast to stop: it runs to whichever limit holds, in
+    # steps of 1 µs. The file's holds only where none is given, as with
+    # `putt run --params --time-limit`.
+    green = tmp_path / "limit.toml"
+    green.write_text("[putt]\ntime_limit = 0.02\n")
+    given = puttsim.run(6, 0.1, time_limit=0.01, every=10**9, params=green)
+    assert (given.outcome, given.ended, given.steps) == ("moving", "time limit", 10_000)
+    by_file = puttsim.run(6, 0.1, every=10**9, params=green)
+    assert (by_file.ended, by_file.steps) == ("time limit", 20_000)
+
+
 def test_params_refused_with_putts_message(tmp_path):
     bad = tmp_path / "bad.toml"
     bad.write_text("[ball]\nmass = -1\n")
