@@ -113,9 +113,9 @@ struct TBatchHooks {
     std::function<void(std::size_t index, const TPuttResult& result)> Finished;
     // Once it reads true, the workers start no further putt, and the running
     // ones are abandoned at their next rest check (every millisecond of
-    // simulated time, RestCheckSteps); Finished is not called for those, and every putt not finished
-    // keeps a default result. RunPutts returns within a fraction of a
-    // millisecond of work per thread.
+    // simulated time, RestCheckSteps); Finished is not called for those, and
+    // every putt not finished keeps a default result. RunPutts returns within
+    // a fraction of a millisecond of work per thread.
     const std::atomic<bool>* Stop = nullptr;
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "params/stimp.h"
 #include "putts/fate.h"
@@ -25,15 +28,20 @@ bool LooksAtRest(const TBallState& b, const TSimParams& p, double rest_speed, bo
 }
 
 // The share of steps on which a ball lying on the green touches it, for the
-// green's restitution `e`: RollingShare runs a million steps of the bounce
-// (a few ms), so each thread keeps the last one it found.
+// green's restitution `e`. RollingShare runs a million steps of the bounce
+// (a few ms): the last shares found are kept for every thread, behind a
+// lock that is taken once per putt and per check on a slope (no per-thread
+// copy: the Python module's static TLS space is small).
 double RestingShare(double e) {
-    thread_local double last_e = -1, last_share = 0;
-    if (e != last_e) {
-        last_share = RollingShare(e);
-        last_e = e;
-    }
-    return last_share;
+    constexpr std::size_t kKept = 16;
+    static std::mutex mutex;
+    static std::vector<std::pair<double, double>> found;  // restitution, share
+    const std::lock_guard lock(mutex);
+    for (const auto& [restitution, share] : found)
+        if (restitution == e) return share;
+    if (found.size() == kKept) found.erase(found.begin());
+    found.emplace_back(e, RollingShare(e));
+    return found.back().second;
 }
 
 bool TouchedTheHole(const TPuttResult& r) {
