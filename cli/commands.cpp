@@ -28,6 +28,7 @@ namespace {
 
 
 std::string Cells(std::size_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+std::string Putts(std::size_t count) { return std::to_string(count) + (count == 1 ? " putt" : " putts"); }
 
 double TimeLimitOf(const std::string& text) {
     const double limit = TextToFloat(text, '.');  // s
@@ -303,13 +304,13 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
     out << "map: speeds " << grid.Speed.ValueText(0) << " to " << grid.Speed.ValueText(grid.Speed.Count() - 1)
         << " m/s by " << g(grid.Speed.Step) << ", aims " << grid.Offset.ValueText(0) << " to "
         << grid.Offset.ValueText(grid.Offset.Count() - 1) << " degrees by " << g(grid.Offset.Step) << ": "
-        << grid.CellCount() << " putts\n";
+        << Putts(grid.CellCount()) << '\n';
     const std::optional<TAimResult> r = FindAim(grid, rows);
     if (!r) {
         out << "holed: none of the putts of the map: widen the ranges (--aim-width, --speed-*, --aim-*)\n";
         return 0;
     }
-    out << "holed: " << r->Holed << " of " << grid.CellCount() << " putts\n";
+    out << "holed: " << r->Holed << " of " << Putts(grid.CellCount()) << '\n';
     out << "aim: " << degrees(r->Aim) << " (at " << g(r->Speed) << " m/s it holes from " << g(r->AimFrom) << " to "
         << g(r->AimTo) << " degrees: " << degrees(r->AimTo - r->AimFrom + grid.Offset.Step) << " wide)\n";
     out << "speed: " << g(r->Speed) << " m/s (at " << degrees(r->Aim) << " it holes from " << g(r->SpeedFrom)
