@@ -163,3 +163,9 @@ def test_aim_is_putts_aim(tmp_path):
                                "--params", str(green), "--csv", "{csv}")
     p = puttsim.run(1.2, 0.01, time_limit=1, params=green, aim=3.0)
     assert_course_is_csv(p.course, header, rows)
+
+
+def test_the_aims_are_described():
+    # What an aim is, in the help of both functions that take one.
+    assert "aim: the ball starts on the line to the hole" in puttsim.run.__doc__
+    assert "aims: in place of offsets" in puttsim.capture_map.__doc__
