@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; then the same
-# arithmetic twice more, each of which must give the x87 build's bits:
+# arithmetic in three more builds, each of which must give the x87 build's
+# bits:
 #
 #   build/        the x87 build: everything, every test (the Python module's
 #                 too, with the interpreter it was built for)
@@ -9,10 +10,13 @@
 #                 cli and their tests; no window, no benchmarks, no Python)
 #   build-arm64/  the same for ARM64 (cross-compiled); the tests of sim/ and
 #                 views/ run under qemu-aarch64 (see below)
+#   build-web/    the page (WebAssembly, the software type), tested in
+#                 headless Chromium against the x87 build (its courses bit
+#                 for bit, its views pixel for pixel)
 #
 # and a table of putts (summaries, courses as CSV, final views as PNG) from
-# each, compared byte for byte with the x87 build's. The last two only on an
-# x86-64 host.
+# build-soft/ and build-arm64/, compared byte for byte with the x87 build's.
+# Those two only on an x86-64 host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -50,6 +54,14 @@ if [ "${PUTT_TEST_SANITIZE:-0}" = 1 ]; then
   cmake --build build-asan --parallel "$jobs"
   ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -E 'slurm\.|cli\.MapShardsWithGnuParallel'
 fi
+
+# The page (web/): built with emscripten into build-web/ and driven in
+# headless Chromium, its courses, pixels and messages held to this build's
+# `putt` and `render_views` (tests/web/browser_test.sh).
+echo "== the page in a browser" >&2
+bash scripts/install-deps.sh web-test
+bash scripts/web.sh --build-only -DPUTT_NATIVE_BUILD="$PWD/build"
+ctest --test-dir build-web --output-on-failure
 
 # The comparisons need the x87 build to compare with, and the emulation an
 # x86-64 host; on any other processor the build above already has the

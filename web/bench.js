@@ -2,6 +2,8 @@
 // beside the native figures of bench/bench_sim and bench/bench_ui (README,
 // "Performance"). The clock of a page is coarse (0.1 ms in Chromium), so
 // every figure is a mean over many ticks; the median of five rounds is kept.
+// Everything runs once untimed first: the browser compiles WebAssembly
+// quickly at first and well only once a function has run for a while.
 
 const kRounds = 5;
 const kTicks = 50; // ticks per round
@@ -48,6 +50,7 @@ export class BenchPanel {
     const captions = [this.form.Label1.textContent, this.form.Label2.textContent];
     const reset = () => sim.initialPosition("1.95", "0", ".");
     try {
+      this.run(reset);
       const figures = {};
       // 2000 steps from the start position of the default putt, rolling on
       // the green (bench_ui: "2000 steps alone, start position").
@@ -68,18 +71,7 @@ export class BenchPanel {
       figures.wallImpactTick = timeEach(atTheWall, () => sim.steps(2000), 10);
       // The default putt from the start to rest, tick by tick: its mean and
       // its slowest tick.
-      let slowest = 0, total = 0, ticks = 0;
-      reset();
-      while (ticks < 632) {
-        const start = performance.now();
-        sim.steps(2000);
-        const took = performance.now() - start;
-        total += took;
-        slowest = Math.max(slowest, took);
-        ++ticks;
-      }
-      figures.defaultPuttMeanTick = total / ticks;
-      figures.defaultPuttSlowestTick = slowest;
+      [figures.defaultPuttMeanTick, figures.defaultPuttSlowestTick] = this.run(reset);
       // The whole tick as the timer runs it: the steps, both views drawn and
       // put on their canvases, the readouts.
       figures.wholeTickFromStart = timeEach((i) => { if (i === 0) reset(); },
@@ -90,6 +82,21 @@ export class BenchPanel {
       sim.draw();
       [this.form.Label1.textContent, this.form.Label2.textContent] = captions;
     }
+  }
+
+  // The default putt's 632 ticks from `reset` to rest (1.264 s): the mean
+  // and the slowest tick's time, in ms.
+  run(reset) {
+    reset();
+    let slowest = 0, total = 0;
+    for (let tick = 0; tick < 632; ++tick) {
+      const start = performance.now();
+      this.sim.steps(2000);
+      const took = performance.now() - start;
+      total += took;
+      slowest = Math.max(slowest, took);
+    }
+    return [total / 632, slowest];
   }
 
   show(f) {
