@@ -122,10 +122,13 @@ TEST(AimSearch, DefaultGridIsCentredOnTheAimThatAllowsForTheBreak) {
             EXPECT_GT(centre, 0.3) << name;
         }
 
-        // The speeds: from the one that stops at the hole's near edge to the
-        // one that stops 1.5 m past, v² = 2 a x, each on a step of the grid.
+        // The speeds: from the one that stops at the hole's near edge (v² =
+        // 2 a x) to the one that reaches the hole's centre at 1.5 times the
+        // free-fall capture speed (2R - r) sqrt(g / 2r), each on a step of
+        // the grid.
         const double v_min = std::sqrt(2 * a * (row.distance - set.HoleRadius));
-        const double v_max = std::sqrt(2 * a * (row.distance + 1.5));
+        const double capture = (2 * set.HoleRadius - set.BallRadius) * std::sqrt(set.G / (2 * set.BallRadius));
+        const double v_max = std::sqrt(2 * a * row.distance + 2.25 * capture * capture);
         EXPECT_LE(grid.Speed.Min, v_min + 1e-9) << name;
         EXPECT_GT(grid.Speed.Min + grid.Speed.Step, v_min) << name;
         EXPECT_GE(grid.Speed.Max, v_max - 1e-9) << name;
