@@ -71,10 +71,12 @@ class TBoundedReader {
 public:
     TBoundedReader(int fd, const std::string& path, const TInputKind& kind) : fd_(fd), path_(path), kind_(kind) {}
 
-    // Up to `size` bytes into `data`; 0 at the end. Throws once the bound is passed.
+    // Up to `size` bytes into `data`; 0 at the end. The bytes within the
+    // bound come first, whatever the pipe holds; once they are all read, a
+    // read of one more byte that finds one throws.
     std::size_t Read(char* data, std::size_t size) {
-        const std::uint64_t room = kind_.Limit - std::min(total_, kind_.Limit) + 1;
-        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, room));
+        const std::uint64_t room = total_ < kind_.Limit ? kind_.Limit - total_ : 0;  // bytes, before the bound
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, room == 0 ? 1 : room));
         ssize_t n;
         do n = ::read(fd_, data, size);
         while (n < 0 && errno == EINTR);

@@ -185,6 +185,11 @@ private slots:
         int bare_argc = 2;
         char* bare[] = {a0.data(), a3.data(), nullptr};
         QVERIFY_THROWS_EXCEPTION(TParamsError, TakeParamsOption(bare_argc, bare));
+        // A directory is no parameter file (not an empty one, the defaults).
+        QByteArray folder = QDir::tempPath().toUtf8();
+        int folder_argc = 3;
+        char* with_folder[] = {a0.data(), a3.data(), folder.data(), nullptr};
+        QVERIFY_THROWS_EXCEPTION(TParamsError, TakeParamsOption(folder_argc, with_folder));
         int none_argc = 1;
         char* none[] = {a0.data(), nullptr};
         QVERIFY(!TakeParamsOption(none_argc, none).has_value());
