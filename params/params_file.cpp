@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -17,20 +18,32 @@
 #include <sstream>
 
 #include "params/stimp.h"
+#include "rasters/green_figures.h"
+#include "rasters/raster_reader.h"
 
 namespace putt {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// m, the largest coordinate of a position on a raster: beyond any projected
+// coordinate system's eastings and northings (UTM's stay below 10^7).
+constexpr double kMaxCoordinate = 1e9;
+
+// What sets a key apart from a plain number of the set.
+enum : unsigned {
+    kPath = 1,         // a file's name in quotes, not a number (green.surface, green.outline)
+    kOnASurface = 2,   // only with green.surface; printed as a comment without one
+};
 
 // One key of the file.
 struct TKey {
     const char* Table;    // "ball", "hole", ...
     const char* Name;     // "mass", ...
     const char* Comment;  // unit and meaning, printed after the value
-    double* (*Field)(TUserParams&);  // null for keys outside the set (time_limit, stimp)
+    double* (*Field)(TUserParams&);  // null for keys outside the set (time_limit, stimp, the paths)
     double Min, Max;      // physical range
     bool MinOpen;         // Min itself is outside the range
+    unsigned Flags = 0;
 };
 
 #define PUTT_FIELD(expr) [](TUserParams& u) -> double* { return &u.expr; }
@@ -50,9 +63,23 @@ const TKey kKeys[] = {
     {"ball", "radius", "m", PUTT_FIELD(BallRadius), 0, kInf, true},
     {"hole", "radius", "m, radius of the cup, larger than the ball's", PUTT_FIELD(HoleRadius), 0, kInf, true},
     {"hole", "depth", "m, depth of the cup", PUTT_FIELD(HoleDepth), 0, kInf, true},
+    {"hole", "x", "m, on a real green: the raster's x (easting) of the hole's centre", PUTT_FIELD(HoleX), -kMaxCoordinate,
+     kMaxCoordinate, false, kOnASurface},
+    {"hole", "y", "m, on a real green: the raster's y (northing) of the hole's centre", PUTT_FIELD(HoleY),
+     -kMaxCoordinate, kMaxCoordinate, false, kOnASurface},
+    {"hole", "plane_radius", "m, on a real green: the even ground around the cup, the plane fitted there",
+     PUTT_FIELD(CupPlaneRadius), 0, 10, true},
     {"putt", "start_distance", "m, the ball starts this far short of the hole's centre, at least the hole's radius",
      PUTT_FIELD(StartDistance), 0, 1000, true},
+    {"putt", "start_x", "m, on a real green: the raster's x of the ball's start", PUTT_FIELD(StartX), -kMaxCoordinate,
+     kMaxCoordinate, false, kOnASurface},
+    {"putt", "start_y", "m, on a real green: the raster's y of the ball's start", PUTT_FIELD(StartY), -kMaxCoordinate,
+     kMaxCoordinate, false, kOnASurface},
     {"putt", "time_limit", "s, simulated time per putt at most (putt run, putt map)", nullptr, 0, 3600, true},
+    {"green", "surface", "a real green: a raster of its heights (m), relative to this file", nullptr, 0, 0, false,
+     kPath},
+    {"green", "outline", "its putting surface: 255 or no-data off it, 0 to 3 on it (1 to 3: a hole may be cut)",
+     nullptr, 0, 0, false, kPath | kOnASurface},
     {"green", "stimp", "ft, stimpmeter reading: sets rolling_arm (give one of the two), 2 to 20", nullptr, 2, 20,
      false},
     {"green", "slope", "percent grade of the green (rise over run x 100), -100 to 100", PUTT_FIELD(Slope), -100, 100,
@@ -80,7 +107,7 @@ const char* const kTableComments[][2] = {
     {"ball", "The ball."},
     {"hole", "The hole: a cylinder with a flat bottom."},
     {"putt", "The putt: where it starts and how long it may run."},
-    {"green", "The green: its speed, its slope and how the ball meets it."},
+    {"green", "The green: a real one read from rasters, or its slope; its speed and how the ball meets it."},
     {"bottom", "The cup's bottom."},
     {"wall", "The cup's wall."},
     {"rim", "The rim, the edge between the green and the cup's wall."},
@@ -118,6 +145,27 @@ std::string TomlFloat(double v) {
     return text;
 }
 
+// The same as a TOML basic string: quotes, backslashes and control
+// characters escaped, and spaces too where `no_spaces` (a map's header
+// separates its keys by spaces).
+std::string TomlString(const std::string& text, bool no_spaces) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7f || (no_spaces && c == ' ')) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
 // "name:line: key: what".
 [[noreturn]] void Fail(const std::string& name, std::uint32_t line, const std::string& key, const std::string& what) {
     throw TParamsError(name + ":" + std::to_string(line) + ": " + key + ": " + what);
@@ -126,19 +174,25 @@ std::string TomlFloat(double v) {
 // Where each key was set, for messages about two keys together.
 using TLines = std::map<std::string, std::uint32_t>;
 
+// Fails naming the key of `keys` the file set last.
+[[noreturn]] void FailAt(const std::string& name, const TLines& lines, std::initializer_list<const char*> keys,
+                         const std::string& what) {
+    std::string key;
+    std::uint32_t line = 0;
+    for (const char* k : keys)
+        if (const auto it = lines.find(k); it != lines.end() && it->second >= line) {
+            key = k;
+            line = it->second;
+        }
+    Fail(name, line, key, what);
+}
+
 // The checks between keys; a message names the key the file set (the later
 // one when it set both).
 void CheckTogether(const TParamsFile& file, const TLines& lines, const std::string& name) {
     const TUserParams& u = file.Params;
     const auto fail_at = [&](std::initializer_list<const char*> keys, const std::string& what) {
-        std::string key;
-        std::uint32_t line = 0;
-        for (const char* k : keys)
-            if (const auto it = lines.find(k); it != lines.end() && it->second >= line) {
-                key = k;
-                line = it->second;
-            }
-        Fail(name, line, key, what);
+        FailAt(name, lines, keys, what);
     };
     if (!(u.HoleRadius > u.BallRadius))
         fail_at({"ball.radius", "hole.radius"}, "the hole's radius (" + Shown(u.HoleRadius) +
@@ -159,9 +213,107 @@ void CheckTogether(const TParamsFile& file, const TLines& lines, const std::stri
         }
 }
 
+
+// A percentage for messages, to two decimals ("4.27").
+std::string Percent(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+// A file's name as the file gives it, relative to the parameter file's
+// folder unless absolute.
+std::string Resolved(const std::string& folder, const std::string& text) {
+    return (std::filesystem::path(folder) / std::filesystem::path(text)).lexically_normal().string();
+}
+
+// Checks that the point (x, y) named by `what` ("the hole's centre") lies on
+// the putting surface of `grid`; blames the later of `keys`.
+void CheckOnGreen(const THeightGrid& grid, double x, double y, const char* what,
+                  std::initializer_list<const char*> keys, const TLines& lines, const std::string& name) {
+    const std::string point = std::string(what) + " (" + Shown(x) + ", " + Shown(y) + ")";
+    const auto cell = grid.CellAt(x, y);
+    if (!cell)
+        FailAt(name, lines, keys,
+               point + " is off the raster " + grid.Source + " (x from " + Shown(grid.West) + " to " +
+                   Shown(grid.West + grid.Columns * grid.Cell) + ", y from " +
+                   Shown(grid.North - grid.Rows * grid.Cell) + " to " + Shown(grid.North) + ")");
+    const auto [column, row] = *cell;
+    if (!grid.HasHeight(column, row))
+        FailAt(name, lines, keys,
+               point + " lies where " + grid.Source + " has no height (column " + std::to_string(column) +
+                   ", row " + std::to_string(row) + ")");
+    if (!grid.OnGreen(column, row))
+        FailAt(name, lines, keys, point + " lies off the putting surface of the outline " + grid.OutlineSource);
+}
+
+// A real green: the rasters read, and the hole and the start checked on it.
+void ReadGreen(TParamsFile& file, const TLines& lines, const std::string& name) {
+    TUserParams& u = file.Params;
+    const auto given = [&](const char* key) { return lines.contains(key); };
+    const char* const positions[] = {"hole.x", "hole.y", "putt.start_x", "putt.start_y"};
+    if (file.Surface.empty()) {
+        if (given("green.outline"))
+            Fail(name, lines.at("green.outline"), "green.outline",
+                 "an outline belongs to a real green: give its heights too (green.surface)");
+        for (const char* key : positions)
+            if (given(key))
+                Fail(name, lines.at(key), key,
+                     "a position in a raster's coordinates needs a real green: give its heights (green.surface)");
+        return;
+    }
+    // The printed defaults set both to 0: a file made from them may name a
+    // surface; a slope of its own it may not.
+    const TUserParams flat{};
+    for (const char* key : {"green.slope", "green.slope_direction"})
+        if (given(key) && (key == std::string_view("green.slope") ? u.Slope != flat.Slope
+                                                                  : u.SlopeDirection != flat.SlopeDirection)) {
+            const std::uint32_t a = lines.at("green.surface"), b = lines.at(key);
+            Fail(name, std::max(a, b), a > b ? "green.surface" : key,
+                 "green.surface (line " + std::to_string(a) + ") and " + key + " (line " + std::to_string(b) +
+                     ") both give the green's shape: give one of the two");
+        }
+    std::string missing;
+    for (const char* key : positions)
+        if (!given(key)) missing += std::string(missing.empty() ? "" : ", ") + key;
+    if (!missing.empty())
+        Fail(name, lines.at("green.surface"), "green.surface",
+             "a real green needs the hole's centre and the ball's start on it: give " + missing);
+    auto grid = std::make_shared<THeightGrid>();
+    try {
+        *grid = ReadHeightRaster(file.Surface);
+        if (!file.Outline.empty()) ReadOutlineRaster(file.Outline, *grid);
+    } catch (const TRasterError& e) {
+        const char* key = file.Outline.empty() || grid->Source.empty() ? "green.surface" : "green.outline";
+        Fail(name, lines.at(key), key, e.what());
+    }
+    CheckOnGreen(*grid, u.HoleX, u.HoleY, "the hole's centre", {"hole.x", "hole.y"}, lines, name);
+    CheckOnGreen(*grid, u.StartX, u.StartY, "the ball's start", {"putt.start_x", "putt.start_y"}, lines, name);
+    const double distance = std::hypot(u.StartX - u.HoleX, u.StartY - u.HoleY);
+    if (!(distance >= u.HoleRadius))
+        FailAt(name, lines, {"hole.x", "hole.y", "putt.start_x", "putt.start_y", "hole.radius"},
+               "the ball must start on the green: its start lies " + Shown(distance) +
+                   " m from the hole's centre, less than the hole's radius (" + Shown(u.HoleRadius) + " m)");
+    if (!(u.CupPlaneRadius > u.HoleRadius))
+        FailAt(name, lines, {"hole.plane_radius", "hole.radius"},
+               "the even ground around the cup (plane_radius " + Shown(u.CupPlaneRadius) +
+                   " m) must reach beyond the hole's radius (" + Shown(u.HoleRadius) + " m)");
+    const auto plane = FitPlane(*grid, u.HoleX, u.HoleY, u.CupPlaneRadius);
+    if (!plane)
+        FailAt(name, lines, {"hole.x", "hole.y", "hole.plane_radius"},
+               "no plane fits the green within " + Shown(u.CupPlaneRadius) + " m of the hole's centre: " +
+                   grid->Source + " has no height in a cell there, or too few cells lie within it");
+    if (plane->Grade() > kMaxCupGrade)
+        FailAt(name, lines, {"hole.x", "hole.y", "hole.plane_radius"},
+               "the green falls " + Percent(plane->Grade()) + " % at the hole (the plane fitted within " +
+                   Shown(u.CupPlaneRadius) + " m): too steep to cut a cup, at most " + Percent(kMaxCupGrade) +
+                   " %");
+    u.Surface = std::move(grid);
+}
+
 }  // namespace
 
-TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
+TParamsFile ReadParamsText(std::string_view text, const std::string& name, const std::string& folder) {
     toml::table doc;
     try {
         doc = toml::parse(text, name);
@@ -188,6 +340,14 @@ TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
             const std::uint32_t line = key.source().begin.line;
             const TKey* k = FindKey(table, key.str());
             if (!k) Fail(name, line, dotted, "unknown key (putt params lists the keys)");
+            if (k->Flags & kPath) {
+                const auto* text = node.as_string();
+                if (!text) Fail(name, line, dotted, "must be a file's name in quotes (\"green.tif\")");
+                if (text->get().empty()) Fail(name, line, dotted, "an empty file name");
+                (dotted == "green.surface" ? file.Surface : file.Outline) = Resolved(folder, text->get());
+                lines[dotted] = line;
+                continue;
+            }
             double value;
             if (const auto* f = node.as_floating_point()) {
                 value = f->get();
@@ -228,6 +388,7 @@ TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
         lines["green.rolling_arm"] = lines["green.stimp"];
     }
     CheckTogether(file, lines, name);
+    ReadGreen(file, lines, name);
     return file;
 }
 
@@ -237,7 +398,7 @@ TParamsFile ReadParamsFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) throw TParamsError(path + ": cannot read the parameter file");
-    return ReadParamsText(text.str(), path);
+    return ReadParamsText(text.str(), path, std::filesystem::path(path).parent_path().string());
 }
 
 TUserParams ReadUserParamsText(std::string_view text, const std::string& name) {
@@ -263,7 +424,15 @@ std::string ParamsFileText(const TUserParams& set, double time_limit) {
             out += std::string("[") + table + "]\n";
         }
         std::string line;
-        if (k.Field) {
+        if (k.Flags & kPath) {
+            const std::string file = !set.Surface                        ? std::string()
+                                     : std::string_view(k.Name) == "surface" ? set.Surface->Source
+                                                                         : set.Surface->OutlineSource;
+            line = file.empty() ? std::string("# ") + k.Name + " = \"FILE\""
+                                : std::string(k.Name) + " = " + TomlString(file, false);
+        } else if (k.Field && (k.Flags & kOnASurface) && !set.Surface) {
+            line = std::string("# ") + k.Name + " = " + TomlFloat(*k.Field(copy));
+        } else if (k.Field) {
             line = std::string(k.Name) + " = " + TomlFloat(*k.Field(copy));
         } else if (std::string_view(k.Name) == "time_limit") {
             line = std::string(k.Name) + " = " + TomlFloat(time_limit);
@@ -282,13 +451,23 @@ std::string NonDefaultParams(const TUserParams& set) {
     const TUserParams defaults{};
     TUserParams a = set, b = defaults;
     std::string out;
+    const auto add = [&out](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
     for (const TKey& k : kKeys) {
+        if ((k.Flags & kPath) && set.Surface) {
+            const bool surface = std::string_view(k.Name) == "surface";
+            const std::string& file = surface ? set.Surface->Source : set.Surface->OutlineSource;
+            // A grid made in memory has no file: its empty name is refused
+            // when read back.
+            if (surface || !file.empty()) add(Dotted(k) + "=" + TomlString(file, true));
+        }
         if (!k.Field) continue;
         const double v = *k.Field(a);
-        // Bit for bit: -0.0 and 0.0 differ in what the simulation does with them.
-        if (std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(*k.Field(b))) continue;
-        if (!out.empty()) out += ' ';
-        out += Dotted(k) + "=" + TomlFloat(v);
+        // Bit for bit: -0.0 and 0.0 differ in what the simulation does with
+        // them. The positions on a real green always: they are required.
+        if (std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(*k.Field(b)) &&
+            !((k.Flags & kOnASurface) && set.Surface))
+            continue;
+        add(Dotted(k) + "=" + TomlFloat(v));
     }
     return out;
 }

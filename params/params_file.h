@@ -11,8 +11,17 @@
 // (`[green] stimp`, feet) instead of its rolling arm: the reader then sets the
 // arm that makes the stimpmeter's roll stop at the reading (stimp.h).
 //
+// A real green: `[green] surface` names a raster of its heights, `outline`
+// one of its putting surface (rasters/raster_reader.h), relative to the
+// parameter file; `[hole] x, y` and `[putt] start_x, start_y` place the hole
+// and the ball on it in the raster's coordinates. The reader reads the
+// rasters and refuses a hole or a start off the raster, on no-data or off the
+// putting surface, a start within the hole, a hole where the green is too
+// steep to cut a cup (kMaxCupGrade), and a slope given with a real green.
+//
 // Errors: TParamsError, whose message names the file, the line and the key
-// (`green.toml:7: hole.radius: ...`). The tools exit with status 2 on it.
+// (`green.toml:7: hole.radius: ...`), and for a raster the raster's file and
+// what is wrong with it. The tools exit with status 2 on it.
 #pragma once
 
 #include <optional>
@@ -34,10 +43,17 @@ struct TParamsFile {
     TUserParams Params;               // the set, the defaults where the file is silent
     std::optional<double> TimeLimit;  // s, simulated per putt (`[putt] time_limit`), if given
     std::optional<double> Stimp;      // ft, the stimpmeter reading, if the file gave one
+    // The rasters of a real green (`[green] surface`, `outline`) as read: the
+    // file's text joined to the parameter file's folder; empty if not given.
+    // Params.Surface holds them too (its Source and OutlineSource).
+    std::string Surface;
+    std::string Outline;
 };
 
-// Reads TOML text; `name` names it in messages (a file's path).
-TParamsFile ReadParamsText(std::string_view text, const std::string& name);
+// Reads TOML text; `name` names it in messages (a file's path), `folder` is
+// where the rasters' relative names start (the parameter file's folder; the
+// working directory if empty).
+TParamsFile ReadParamsText(std::string_view text, const std::string& name, const std::string& folder = "");
 // Reads a file; a file that cannot be read is a TParamsError too.
 TParamsFile ReadParamsFile(const std::string& path);
 

@@ -16,6 +16,16 @@
 
 namespace putt {
 
+// percent, the steepest plane around a hole (fitted within the cup's plane
+// radius) where a cup may be cut. Greenkeepers keep the ground around a hole
+// nearly level: legal hole locations are drawn where the slope over a 0.5 m
+// bench is at most 3 % (the loosest tier of the shipped pin zones; 2 % and
+// 1.5 % for fast greens), and on a green of stimp 10 or faster a ball at rest
+// no longer stays beside a hole at about 4 to 5 % (a USGA figure: no stop
+// above 2.4°, 4.2 %, at stimp 14). 5 % leaves room to study holes steeper
+// than practice allows and refuses places where no green would have one.
+inline constexpr double kMaxCupGrade = 5;
+
 struct TGreenFigures {
     int Columns = 0, Rows = 0;
     double Cell = 0;                         // m
