@@ -428,8 +428,10 @@ std::string ParamsFileText(const TUserParams& set, double time_limit) {
             const std::string file = !set.Surface                        ? std::string()
                                      : std::string_view(k.Name) == "surface" ? set.Surface->Source
                                                                          : set.Surface->OutlineSource;
+            // Absolute: the printed file may be kept in any folder.
             line = file.empty() ? std::string("# ") + k.Name + " = \"FILE\""
-                                : std::string(k.Name) + " = " + TomlString(file, false);
+                                : std::string(k.Name) + " = " +
+                                      TomlString(std::filesystem::absolute(file).lexically_normal().string(), false);
         } else if (k.Field && (k.Flags & kOnASurface) && !set.Surface) {
             line = std::string("# ") + k.Name + " = " + TomlFloat(*k.Field(copy));
         } else if (k.Field) {
