@@ -349,46 +349,81 @@ void DrawLegend(cairo_t* cr, double x, double y, double bar_height, double lowes
 
 }  // namespace
 
-std::vector<TContourSegment> ContourSegments(const THeightGrid& g, const std::vector<double>& field, double level) {
-    std::vector<TContourSegment> segments;
+namespace {
+
+// The segments of one square (corners clockwise from the north-west, values
+// `v`, positions `p`) at `level`, appended to `out`.
+void SquareSegments(const double (&v)[4], const TGreenPoint (&p)[4], double level,
+                    std::vector<TContourSegment>& out) {
+    bool above[4];
+    for (int i = 0; i < 4; ++i) above[i] = v[i] >= level;
+    // The crossing on side i, from corner i to corner i + 1.
+    TGreenPoint cross[4];
+    int crossed[4], n = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        if (above[i] == above[j]) continue;
+        const double t = (level - v[i]) / (v[j] - v[i]);
+        cross[i] = {p[i].X + t * (p[j].X - p[i].X), p[i].Y + t * (p[j].Y - p[i].Y)};
+        crossed[n++] = i;
+    }
+    if (n == 2) {
+        out.push_back({cross[crossed[0]], cross[crossed[1]]});
+    } else if (n == 4) {
+        // A saddle: the mean of the corners says which pair of opposite
+        // corners the level's region joins.
+        const bool middle = (v[0] + v[1] + v[2] + v[3]) / 4 >= level;
+        if (middle == above[0]) {  // corners 1 and 3 cut off
+            out.push_back({cross[0], cross[1]});
+            out.push_back({cross[2], cross[3]});
+        } else {  // corners 0 and 2 cut off
+            out.push_back({cross[3], cross[0]});
+            out.push_back({cross[1], cross[2]});
+        }
+    }
+}
+
+// Calls visit(v, p) for every square of four cell centres with values.
+template <class Visit>
+void ForEachSquare(const THeightGrid& g, const std::vector<double>& field, Visit visit) {
     const auto at = [&](int column, int row) { return field[static_cast<std::size_t>(row) * g.Columns + column]; };
     for (int r = 0; r + 1 < g.Rows; ++r)
         for (int c = 0; c + 1 < g.Columns; ++c) {
-            // Corners clockwise from the north-west: values and positions.
             const double v[4] = {at(c, r), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)};
             if (std::isnan(v[0]) || std::isnan(v[1]) || std::isnan(v[2]) || std::isnan(v[3])) continue;
             const TGreenPoint p[4] = {{g.CentreX(c), g.CentreY(r)},
                                       {g.CentreX(c + 1), g.CentreY(r)},
                                       {g.CentreX(c + 1), g.CentreY(r + 1)},
                                       {g.CentreX(c), g.CentreY(r + 1)}};
-            bool above[4];
-            for (int i = 0; i < 4; ++i) above[i] = v[i] >= level;
-            // The crossing on side i, from corner i to corner i + 1.
-            TGreenPoint cross[4];
-            int crossed[4], n = 0;
-            for (int i = 0; i < 4; ++i) {
-                const int j = (i + 1) % 4;
-                if (above[i] == above[j]) continue;
-                const double t = (level - v[i]) / (v[j] - v[i]);
-                cross[i] = {p[i].X + t * (p[j].X - p[i].X), p[i].Y + t * (p[j].Y - p[i].Y)};
-                crossed[n++] = i;
-            }
-            if (n == 2) {
-                segments.push_back({cross[crossed[0]], cross[crossed[1]]});
-            } else if (n == 4) {
-                // A saddle: the mean of the corners says which pair of
-                // opposite corners the level's region joins.
-                const bool middle = (v[0] + v[1] + v[2] + v[3]) / 4 >= level;
-                if (middle == above[0]) {  // corners 1 and 3 cut off
-                    segments.push_back({cross[0], cross[1]});
-                    segments.push_back({cross[2], cross[3]});
-                } else {  // corners 0 and 2 cut off
-                    segments.push_back({cross[3], cross[0]});
-                    segments.push_back({cross[1], cross[2]});
-                }
-            }
+            visit(v, p);
         }
+}
+
+}  // namespace
+
+std::vector<TContourSegment> ContourSegments(const THeightGrid& g, const std::vector<double>& field, double level) {
+    std::vector<TContourSegment> segments;
+    ForEachSquare(g, field, [&](const double (&v)[4], const TGreenPoint (&p)[4]) { SquareSegments(v, p, level, segments); });
     return segments;
+}
+
+TContours ContoursEvery(const THeightGrid& g, const std::vector<double>& field, double interval) {
+    double low = INFINITY, high = -INFINITY;
+    for (const double v : field)
+        if (!std::isnan(v)) low = std::min(low, v), high = std::max(high, v);
+    TContours contours;
+    if (!(low <= high)) return contours;
+    contours.FirstK = static_cast<long>(std::ceil(low / interval));
+    const long last = static_cast<long>(std::floor(high / interval));
+    contours.Segments.resize(static_cast<std::size_t>(std::max(0L, last - contours.FirstK + 1)));
+    ForEachSquare(g, field, [&](const double (&v)[4], const TGreenPoint (&p)[4]) {
+        const double lo = std::min({v[0], v[1], v[2], v[3]}), hi = std::max({v[0], v[1], v[2], v[3]});
+        for (long k = std::max(contours.FirstK, static_cast<long>(std::ceil(lo / interval)));
+             k <= std::min(last, static_cast<long>(std::floor(hi / interval))); ++k)
+            SquareSegments(v, p, static_cast<double>(k) * interval,
+                           contours.Segments[static_cast<std::size_t>(k - contours.FirstK)]);
+    });
+    return contours;
 }
 
 TChartImage DrawGreenPicture(const THeightGrid& g, const TGreenPictureOptions& options, const TGreenCourse* course) {
@@ -421,14 +456,13 @@ TChartImage DrawGreenPicture(const THeightGrid& g, const TGreenPictureOptions& o
     std::vector<double> surface_heights(g.Heights.size(), NAN);
     for (std::size_t i = 0; i < surface_heights.size(); ++i)
         if (on_green[i] > 0) surface_heights[i] = g.Heights[i];
-    const double interval = options.ContourInterval;
-    const long first = static_cast<long>(std::ceil(lowest / interval)), last = static_cast<long>(std::floor(highest / interval));
+    const TContours contours = ContoursEvery(g, surface_heights, options.ContourInterval);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (long k = first; k <= last && last - first < 2000; ++k) {
-        const bool bold = k % 4 == 0;
+    for (std::size_t i = 0; i < contours.Segments.size(); ++i) {
+        const bool bold = (contours.FirstK + static_cast<long>(i)) % 4 == 0;
         SetColor(cr, kInk, bold ? 0.85 : 0.6);
         cairo_set_line_width(cr, bold ? 1.5 : 0.8);
-        StrokeSegments(cr, f, ContourSegments(g, surface_heights, static_cast<double>(k) * interval));
+        StrokeSegments(cr, f, contours.Segments[i]);
     }
     if (pin_zones) {
         SetColor(cr, clWhite);

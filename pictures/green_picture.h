@@ -54,4 +54,13 @@ struct TContourSegment {
 // square's mean).
 std::vector<TContourSegment> ContourSegments(const THeightGrid& grid, const std::vector<double>& field, double level);
 
+// The contours of `field` at every multiple k x `interval` in one pass over
+// the squares, each square only at the levels between its corners' values:
+// segments[i] are those of the level first_k + i.
+struct TContours {
+    long FirstK = 0;
+    std::vector<std::vector<TContourSegment>> Segments;
+};
+TContours ContoursEvery(const THeightGrid& grid, const std::vector<double>& field, double interval);
+
 }  // namespace putt

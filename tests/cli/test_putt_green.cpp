@@ -11,6 +11,9 @@
 #include <fstream>
 #include <string>
 
+#ifdef PUTT_HAVE_GDAL
+#include "gdal_fixture.h"
+#endif
 #include "rasters/green_figures.h"
 #include "rasters/raster_reader.h"
 #include "temp_dir.h"
@@ -116,6 +119,32 @@ TEST(PuttGreen, WithoutAnOutlineEveryCellWithAHeightIsTheGreen) {
     EXPECT_EQ(After(r.Out, "putting surface: "), cells * 0.0625);
     EXPECT_NE(r.Out.find("every cell with a height"), std::string::npos);
 }
+
+#ifdef PUTT_HAVE_GDAL
+TEST(PuttGreen, APlaneHasItsGradeAndFallEverywhere) {
+    // A plane falling 3 % towards 120 degrees from +x (east) towards +y
+    // (north): dz/dx = -0.03 cos 120°, dz/dy = -0.03 sin 120°.
+    TTempDir dir;
+    TGdalFixture f;
+    f.Columns = 40;
+    f.Rows = 30;
+    f.Type = GDT_Float64;
+    const double sx = -0.03 * std::cos(120 * M_PI / 180), sy = -0.03 * std::sin(120 * M_PI / 180);
+    for (int row = 0; row < f.Rows; ++row)
+        for (int column = 0; column < f.Columns; ++column)
+            f.Values.push_back(700 + sx * (column + 0.5) * 0.25 - sy * (row + 0.5) * 0.25);
+    f.Write(dir / "plane.tif");
+    const TProgramRun r = Putt(dir, "green plane.tif --hole 494005,3580996");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NEAR(After(r.Out, "slope on it: mean "), 3, 0.005) << r.Out;
+    EXPECT_NEAR(After(r.Out, "largest "), 3, 0.005);
+    EXPECT_NEAR(After(r.Out, "putting surface: "), 40 * 30 * 0.0625, 1e-9);
+    EXPECT_NEAR(After(r.Out, "plane at the hole: falls "), 3, 0.005);
+    EXPECT_NEAR(After(r.Out, " % towards "), 120, 0.05);
+    EXPECT_NE(r.Out.find("(north-west)"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("cup: a cup may be cut here (at most 5 %)"), std::string::npos) << r.Out;
+}
+#endif
 
 struct TBadGreen {
     const char* Name;

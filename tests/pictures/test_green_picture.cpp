@@ -53,6 +53,26 @@ TEST(GreenPicture, ContoursOfAPlaneLieOnTheirLevelAndSpanTheGrid) {
     EXPECT_NEAR(length, std::hypot(11.875 - u0, v1 - -0.125), 1e-9);
 }
 
+TEST(GreenPicture, AllLevelsInOnePassAreEachLevelsContour) {
+    // A bowl, whose levels close around its middle.
+    THeightGrid g = PlaneGrid(0, 0, false);
+    for (int row = 0; row < g.Rows; ++row)
+        for (int column = 0; column < g.Columns; ++column)
+            g.Heights[static_cast<std::size_t>(row) * g.Columns + column] =
+                0.01 * (std::pow(g.CentreX(column) - 1006, 2) + std::pow(g.CentreY(row) - 1995, 2));
+    const TContours all = ContoursEvery(g, g.Heights, 0.025);
+    ASSERT_EQ(all.FirstK, 1);  // the lowest centre lies 0.125 m off the middle both ways: 0.0003 m
+    ASSERT_FALSE(all.Segments.empty());
+    for (std::size_t i = 0; i < all.Segments.size(); ++i) {
+        const auto one = ContourSegments(g, g.Heights, static_cast<double>(all.FirstK + static_cast<long>(i)) * 0.025);
+        ASSERT_EQ(all.Segments[i].size(), one.size()) << i;
+        for (std::size_t j = 0; j < one.size(); ++j) {
+            EXPECT_EQ(all.Segments[i][j].A.X, one[j].A.X);
+            EXPECT_EQ(all.Segments[i][j].B.Y, one[j].B.Y);
+        }
+    }
+}
+
 TEST(GreenPicture, ASaddleIsSplitByItsMean) {
     THeightGrid g;
     g.Columns = g.Rows = 2;
