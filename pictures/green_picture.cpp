@@ -261,7 +261,7 @@ void DrawScaleAndNorth(cairo_t* cr, const TFrame& f) {
 
 // The legend right of the map; returns nothing, draws from (x, y) down.
 void DrawLegend(cairo_t* cr, double x, double y, double bar_height, double lowest, double highest,
-                const TGreenPictureOptions& options, bool pin_zones, const TGreenCourse* course) {
+                const TGreenPictureOptions& options, bool pin_zones, bool crowded, const TGreenCourse* course) {
     SetColor(cr, kInk);
     SetFont(cr, 13, true);
     ShowText(cr, x, y, "Height");
@@ -279,14 +279,19 @@ void DrawLegend(cairo_t* cr, double x, double y, double bar_height, double lowes
     cairo_rectangle(cr, x + 0.5, top + 0.5, bar, bar_height);
     cairo_stroke(cr);
     // Ticks every 10 cm (every 5 cm on a flat green, 20 cm on a steep one).
+    // Ticks 1, 2 or 5 times a power of ten apart, at most ten of them.
     const double range = highest - lowest;
-    const double tick = range < 0.25 ? 0.05 : range < 1.2 ? 0.1 : 0.2;
+    double tick = 0.01;
+    for (int i = 0; range / tick > 10; ++i) tick *= i % 3 == 1 ? 2.5 : 2;  // 0.01, 0.02, 0.05, 0.1, ...
+    const bool metres = range >= 2;
     for (double d = 0; d <= range + 1e-9; d += tick) {
         const double ty = top + bar_height * (1 - d / range);
         cairo_move_to(cr, x + bar, ty);
         cairo_line_to(cr, x + bar + 5, ty);
         cairo_stroke(cr);
-        ShowText(cr, x + bar + 8, ty + 4, FormatGeneral(std::round(d * 100), 4) + " cm");
+        ShowText(cr, x + bar + 8, ty + 4,
+                 metres ? FormatGeneral(std::round(d / tick) * tick, 4) + " m"
+                        : FormatGeneral(std::round(d * 100), 4) + " cm");
     }
     double ly = top + bar_height + 30;
     const auto item = [&](const std::string& text) {
@@ -304,6 +309,11 @@ void DrawLegend(cairo_t* cr, double x, double y, double bar_height, double lowes
     };
     line(kInk, 0.8, 0.6);
     item("contour every " + FormatGeneral(options.ContourInterval * 100, 3) + " cm");
+    if (crowded) {
+        SetFont(cr, 10);
+        ShowText(cr, x + 34, ly - 6, "(every fourth where they crowd)");
+        ly += 10;
+    }
     line(kInk, 1.5, 0.85);
     item("every " + FormatGeneral(options.ContourInterval * 400, 3) + " cm");
     SetColor(cr, kInk, 0.85);
@@ -407,7 +417,7 @@ std::vector<TContourSegment> ContourSegments(const THeightGrid& g, const std::ve
     return segments;
 }
 
-TContours ContoursEvery(const THeightGrid& g, const std::vector<double>& field, double interval) {
+TContours ContoursEvery(const THeightGrid& g, const std::vector<double>& field, double interval, double crowd) {
     double low = INFINITY, high = -INFINITY;
     for (const double v : field)
         if (!std::isnan(v)) low = std::min(low, v), high = std::max(high, v);
@@ -418,10 +428,14 @@ TContours ContoursEvery(const THeightGrid& g, const std::vector<double>& field, 
     contours.Segments.resize(static_cast<std::size_t>(std::max(0L, last - contours.FirstK + 1)));
     ForEachSquare(g, field, [&](const double (&v)[4], const TGreenPoint (&p)[4]) {
         const double lo = std::min({v[0], v[1], v[2], v[3]}), hi = std::max({v[0], v[1], v[2], v[3]});
-        for (long k = std::max(contours.FirstK, static_cast<long>(std::ceil(lo / interval)));
-             k <= std::min(last, static_cast<long>(std::floor(hi / interval))); ++k)
-            SquareSegments(v, p, static_cast<double>(k) * interval,
-                           contours.Segments[static_cast<std::size_t>(k - contours.FirstK)]);
+        const long from = std::max(contours.FirstK, static_cast<long>(std::ceil(lo / interval)));
+        const long to = std::min(last, static_cast<long>(std::floor(hi / interval)));
+        const bool crowded = crowd > 0 && hi - lo > crowd;
+        contours.Thinned = contours.Thinned || crowded;
+        for (long k = from; k <= to; ++k)
+            if (!crowded || k % 4 == 0)
+                SquareSegments(v, p, static_cast<double>(k) * interval,
+                               contours.Segments[static_cast<std::size_t>(k - contours.FirstK)]);
     });
     return contours;
 }
@@ -456,7 +470,11 @@ TChartImage DrawGreenPicture(const THeightGrid& g, const TGreenPictureOptions& o
     std::vector<double> surface_heights(g.Heights.size(), NAN);
     for (std::size_t i = 0; i < surface_heights.size(); ++i)
         if (on_green[i] > 0) surface_heights[i] = g.Heights[i];
-    const TContours contours = ContoursEvery(g, surface_heights, options.ContourInterval);
+    // Lines closer than 3 px only every fourth: a square whose heights span
+    // d has lines about interval / (d / cell) m apart, at most.
+    const double crowd = options.ContourInterval * g.Cell * f.Scale / 3;
+    const TContours contours = ContoursEvery(g, surface_heights, options.ContourInterval, crowd);
+    const bool crowded = contours.Thinned;
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (std::size_t i = 0; i < contours.Segments.size(); ++i) {
         const bool bold = (contours.FirstK + static_cast<long>(i)) % 4 == 0;
@@ -490,7 +508,7 @@ TChartImage DrawGreenPicture(const THeightGrid& g, const TGreenPictureOptions& o
                  FormatGeneral(g.Cell, 4) + " m");
     DrawScaleAndNorth(cr, f);
     DrawLegend(cr, f.Left + f.Width() + kPad + 4, f.Top + 14, std::min(260.0, f.Height() * 0.4), lowest, highest,
-               options, pin_zones, course);
+               options, pin_zones, crowded, course);
     return image;
 }
 

@@ -56,11 +56,14 @@ std::vector<TContourSegment> ContourSegments(const THeightGrid& grid, const std:
 
 // The contours of `field` at every multiple k x `interval` in one pass over
 // the squares, each square only at the levels between its corners' values:
-// segments[i] are those of the level first_k + i.
+// segments[i] are those of the level first_k + i. Where the values of one
+// square span more than `crowd` (0: no limit), only the levels with k a
+// multiple of 4 are kept there: lines closer than the picture can part.
 struct TContours {
     long FirstK = 0;
     std::vector<std::vector<TContourSegment>> Segments;
+    bool Thinned = false;  // some square kept only every fourth level
 };
-TContours ContoursEvery(const THeightGrid& grid, const std::vector<double>& field, double interval);
+TContours ContoursEvery(const THeightGrid& grid, const std::vector<double>& field, double interval, double crowd = 0);
 
 }  // namespace putt

@@ -73,6 +73,24 @@ TEST(GreenPicture, AllLevelsInOnePassAreEachLevelsContour) {
     }
 }
 
+TEST(GreenPicture, CrowdedLevelsKeepEveryFourth) {
+    // 20 % east: a square's heights span 0.05 m, two levels of 0.025 m. With
+    // a limit of 0.04 m only the levels k = 4n stay; with 0.06 m all do.
+    const THeightGrid g = PlaneGrid(0.2, 0, false);
+    const TContours thinned = ContoursEvery(g, g.Heights, 0.025, 0.04);
+    const TContours all = ContoursEvery(g, g.Heights, 0.025, 0.06);
+    EXPECT_TRUE(thinned.Thinned);
+    EXPECT_FALSE(all.Thinned);
+    ASSERT_EQ(thinned.Segments.size(), all.Segments.size());
+    for (std::size_t i = 0; i < all.Segments.size(); ++i) {
+        EXPECT_FALSE(all.Segments[i].empty()) << i;
+        if ((thinned.FirstK + static_cast<long>(i)) % 4 == 0)
+            EXPECT_EQ(thinned.Segments[i].size(), all.Segments[i].size()) << i;
+        else
+            EXPECT_TRUE(thinned.Segments[i].empty()) << i;
+    }
+}
+
 TEST(GreenPicture, ASaddleIsSplitByItsMean) {
     THeightGrid g;
     g.Columns = g.Rows = 2;
