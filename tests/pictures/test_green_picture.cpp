@@ -84,7 +84,9 @@ TEST(GreenPicture, CrowdedLevelsKeepEveryFourth) {
     ASSERT_EQ(thinned.Segments.size(), all.Segments.size());
     for (std::size_t i = 0; i < all.Segments.size(); ++i) {
         // The lowest level is the lowest height: it touches, and crosses nothing.
-        if (i > 0) EXPECT_FALSE(all.Segments[i].empty()) << i;
+        if (i > 0) {
+            EXPECT_FALSE(all.Segments[i].empty()) << i;
+        }
         if ((thinned.FirstK + static_cast<long>(i)) % 4 == 0)
             EXPECT_EQ(thinned.Segments[i].size(), all.Segments[i].size()) << i;
         else
