@@ -1,8 +1,8 @@
 // putt: the putting simulation without a window. Parses the command line and
 // hands over to the commands; exit status 0 on success, 2 for a bad option,
-// number or parameter file, 1 for anything else that fails (a file, standard
-// output, shards that do not fit); a map stopped by a signal ends with the
-// signal's status (130 for SIGINT, 143 for SIGTERM).
+// number, parameter file or raster, 1 for anything else that fails (a file,
+// standard output, shards that do not fit); a map stopped by a signal ends
+// with the signal's status (130 for SIGINT, 143 for SIGTERM).
 #include <pthread.h>
 #include <unistd.h>
 

@@ -213,7 +213,6 @@ void CheckTogether(const TParamsFile& file, const TLines& lines, const std::stri
         }
 }
 
-
 // A percentage for messages, to two decimals ("4.27").
 std::string Percent(double v) {
     char text[32];
