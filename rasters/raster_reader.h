@@ -59,6 +59,10 @@ inline constexpr std::uint8_t kMaxPinClass = 3;
 
 // Reads the heights of the raster at `path`: NaN where it has no data (its
 // no-data value, NaN or an infinity). Sets Source to `path`.
+//
+// The entry point for fuzzing the readers: any file, whatever its bytes,
+// gives a grid or a TRasterError, never anything else (the caps above bound
+// what it allocates before a value is read).
 THeightGrid ReadHeightRaster(const std::string& path);
 
 // Reads the outline raster at `path`, which must lie on `grid`'s grid (the
