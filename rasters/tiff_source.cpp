@@ -99,6 +99,8 @@ public:
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(options, KeepMessage, &message_);
         TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreMessage, nullptr);
+        // No allocation of libtiff's larger than a whole raster may be.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxRasterBytes));
         tif_ = TIFFOpenExt(path.c_str(), "r", options);
         TIFFOpenOptionsFree(options);
         if (!tif_) throw TRasterError("not a raster (not a TIFF file, and this build reads GeoTIFFs alone" +
@@ -161,6 +163,7 @@ public:
             TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tile_width);
             TIFFGetField(tif_, TIFFTAG_TILELENGTH, &tile_height);
             if (tile_width == 0 || tile_height == 0) throw fail();
+            if (TIFFTileSize(tif_) <= 0 || static_cast<std::uintmax_t>(TIFFTileSize(tif_)) > kMaxRasterBytes) throw fail();
             block.resize(static_cast<std::size_t>(TIFFTileSize(tif_)));
             if (block.size() < static_cast<std::size_t>(tile_width) * tile_height * bytes) throw fail();
             for (std::uint32_t y0 = 0; y0 < static_cast<std::uint32_t>(header_.Rows); y0 += tile_height)
@@ -175,6 +178,7 @@ public:
             std::uint32_t rows_per_strip = 0;
             TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
             rows_per_strip = std::min<std::uint32_t>(std::max<std::uint32_t>(rows_per_strip, 1), header_.Rows);
+            if (TIFFStripSize(tif_) <= 0 || static_cast<std::uintmax_t>(TIFFStripSize(tif_)) > kMaxRasterBytes) throw fail();
             block.resize(static_cast<std::size_t>(TIFFStripSize(tif_)));
             if (block.size() < static_cast<std::size_t>(rows_per_strip) * columns * bytes) throw fail();
             for (std::uint32_t y0 = 0; y0 < static_cast<std::uint32_t>(header_.Rows); y0 += rows_per_strip) {
