@@ -31,6 +31,7 @@ namespace {
 
 
 std::string Cells(std::size_t count) { return std::to_string(count) + (count == 1 ? " cell" : " cells"); }
+std::string Putts(std::size_t count) { return std::to_string(count) + (count == 1 ? " putt" : " putts"); }
 
 double TimeLimitOf(const std::string& text) {
     const double limit = TextToFloat(text, '.');  // s
@@ -275,6 +276,11 @@ TAxis AxisOf(const std::string& min, const std::string& max, const std::string& 
 
 int AimCommand(const TAimArgs& a, std::ostream& out) {
     const auto g = [](double v) { return FormatGeneral(v, 6); };
+    // "1 degree", "-1 degree", "0.5 degrees": one angle, by the text shown.
+    const auto degrees = [&](double v) {
+        const std::string text = g(v);
+        return text + (text == "1" || text == "-1" ? " degree" : " degrees");
+    };
     TParamsFile file = ParamsOf(a.ParamsPath);
     const double distance = TextToFloat(a.Distance, '.');  // m
     if (!(distance >= file.Params.HoleRadius && distance <= 1000))
@@ -303,21 +309,21 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
     const TUserParams& u = grid.Params;
     out << "putt: " << g(distance) << " m to the hole's centre, green " << g(StimpReading(u)) << " ft on the stimpmeter";
     if (u.Slope != 0)
-        out << ", slope " << g(u.Slope) << " % falling towards " << g(u.SlopeDirection) << " degrees";
+        out << ", slope " << g(u.Slope) << " % falling towards " << degrees(u.SlopeDirection);
     out << '\n';
     out << "map: speeds " << grid.Speed.ValueText(0) << " to " << grid.Speed.ValueText(grid.Speed.Count() - 1)
         << " m/s by " << g(grid.Speed.Step) << ", aims " << grid.Offset.ValueText(0) << " to "
         << grid.Offset.ValueText(grid.Offset.Count() - 1) << " degrees by " << g(grid.Offset.Step) << ": "
-        << grid.CellCount() << " putts\n";
+        << Putts(grid.CellCount()) << '\n';
     const std::optional<TAimResult> r = FindAim(grid, rows);
     if (!r) {
         out << "holed: none of the putts of the map: widen the ranges (--aim-width, --speed-*, --aim-*)\n";
         return 0;
     }
-    out << "holed: " << r->Holed << " of " << grid.CellCount() << " putts\n";
-    out << "aim: " << g(r->Aim) << " degrees (at " << g(r->Speed) << " m/s it holes from " << g(r->AimFrom) << " to "
-        << g(r->AimTo) << " degrees: " << g(r->AimTo - r->AimFrom + grid.Offset.Step) << " degrees wide)\n";
-    out << "speed: " << g(r->Speed) << " m/s (at " << g(r->Aim) << " degrees it holes from " << g(r->SpeedFrom)
+    out << "holed: " << r->Holed << " of " << Putts(grid.CellCount()) << '\n';
+    out << "aim: " << degrees(r->Aim) << " (at " << g(r->Speed) << " m/s it holes from " << g(r->AimFrom) << " to "
+        << g(r->AimTo) << " degrees: " << degrees(r->AimTo - r->AimFrom + grid.Offset.Step) << " wide)\n";
+    out << "speed: " << g(r->Speed) << " m/s (at " << degrees(r->Aim) << " it holes from " << g(r->SpeedFrom)
         << " to " << g(r->SpeedTo) << " m/s: " << g(r->SpeedTo - r->SpeedFrom + grid.Speed.Step) << " m/s wide)\n";
     if (r->AtTheEdge)
         out << "note: the holing region reaches the edge of the map: widen the ranges to see all of it\n";

@@ -92,7 +92,7 @@ struct TMergeArgs {
 
 struct TAimArgs {
     std::string Distance = "3";   // m, from the start to the hole's centre
-    std::string AimWidth = "2";   // degrees, half the default aim range
+    std::string AimWidth = "4";   // degrees, half the default aim range
     // Ranges in place of the default grid; each pair of min/max/step all or none.
     std::string SpeedMin, SpeedMax, SpeedStep;  // m/s
     std::string AimMin, AimMax, AimStep;        // degrees

@@ -172,11 +172,14 @@ int RunTool(int argc, char** argv) {
     CLI::App* run_cmd = app.add_subcommand(
         "run", "One putt from the start position (0.06 m short of the hole's centre), run until the ball\n"
                "is at rest or the time limit; prints the outcome and a summary.");
-    run_cmd->add_option("--speed", run.Speed, "initial speed along +x (m/s)")->type_name("NUMBER")->capture_default_str();
-    run_cmd->add_option("--offset", run.Offset, "offset of the line on the y axis (m); with --aim, sideways from the aim line")->type_name("NUMBER")->capture_default_str();
+    run_cmd->add_option("--speed", run.Speed, "initial speed (m/s), along +x unless --aim turns it")->type_name("NUMBER")->capture_default_str();
+    run_cmd->add_option("--offset", run.Offset,
+                        "offset of the start on the y axis (m); with --aim, sideways, square to the direction\n"
+                        "the ball is struck in")
+        ->type_name("NUMBER")->capture_default_str();
     run_cmd->add_option("--aim", run.Aim,
-                        "direction of the aim line through the hole's centre (degrees from +x towards +y); the\n"
-                        "ball starts the start distance short of the hole along it and rolls along it")
+                        "degrees off the line to the hole that the ball is struck, from +x towards +y: it starts\n"
+                        "on that line, the start distance short of the hole's centre, and is aimed off it")
         ->type_name("NUMBER")->capture_default_str();
     run_cmd->add_option("--time-limit", run.TimeLimit, "simulated time at most (s)")->type_name("NUMBER")->capture_default_str();
     run_cmd->add_option("--csv", run.CsvPath, "write the course as CSV: step, Time and every state field")->type_name("FILE");

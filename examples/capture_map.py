@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """A capture map and one putt's height over time, drawn with matplotlib.
 
-    PYTHONPATH=build/python /usr/bin/python3 examples/capture_map.py [picture.png]
+    PYTHONPATH=build/python /usr/bin/python3 examples/capture_map.py [PICTURE]
 
-(or with the module installed, see the README). Writes
-docs/images/puttsim_example.png unless told another file.
+(or with the module installed, see the README). Writes PICTURE, or
+puttsim_capture_map.png in the working folder; the format follows the
+name's ending (.png, .pdf, .svg, ...). A picture that cannot be written is
+reported before the map is computed.
 """
+import os
 import sys
 
 import matplotlib
@@ -17,6 +20,19 @@ from matplotlib.colors import ListedColormap
 from matplotlib.patches import Patch
 
 import puttsim
+
+out = sys.argv[1] if len(sys.argv) > 1 else "puttsim_capture_map.png"
+# What savefig would refuse after minutes of computing, refused at once.
+formats = plt.figure().canvas.get_supported_filetypes()
+plt.close("all")
+ending = os.path.splitext(out)[1].lstrip(".").lower()
+folder = os.path.dirname(out) or "."
+if ending not in formats:
+    sys.exit(f"{out}: the name must end in a picture format's ending: {', '.join('.' + f for f in sorted(formats))}")
+if not os.path.isdir(folder):
+    sys.exit(f"{out}: no such folder: {folder}")
+if os.path.isdir(out) or not os.access(folder, os.W_OK) or (os.path.exists(out) and not os.access(out, os.W_OK)):
+    sys.exit(f"{out}: cannot be written")
 
 OUTCOMES = ["holed", "lipped out", "missed", "moving", "error"]
 COLOURS = ["#2e8b57", "#f0a030", "#b0b0b0", "#4169e1", "#d62728"]
@@ -52,7 +68,6 @@ ax_z.set_ylabel("height of the ball's centre (mm)")
 ax_z.set_title(f"putt at {putt.speed_text} m/s, offset {putt.offset_text} m: {putt.outcome}")
 ax_z.legend(fontsize="small")
 fig.tight_layout()
-out = sys.argv[1] if len(sys.argv) > 1 else "docs/images/puttsim_example.png"
 fig.savefig(out, dpi=100)
 print(f"{out}: {np.count_nonzero(capture.outcome == 'holed')} of {codes.size} putts holed; "
       f"the putt {putt.outcome} after {putt.time:.3f} s", file=sys.stderr)

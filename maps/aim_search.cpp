@@ -60,7 +60,15 @@ TMapGrid DefaultAimGrid(const TUserParams& set, double aim_half_width, int speed
     const double across = g * sin_t * sin_phi / 1.4;                                   // m/s², towards +y
     const double d = set.StartDistance;                                                // m
     const auto speed_for = [&](double distance) { return std::sqrt(2 * along * std::max(distance, 0.0)); };
-    const double v_min = speed_for(d - set.HoleRadius), v_max = speed_for(d + 1.5);   // m/s
+    // The free-fall capture speed of a centred putt: the centre must drop a
+    // ball radius while it crosses the hole, (2R - r) sqrt(g / 2r) (1.31 m/s
+    // for the regulation cup). Counting the rim and the wall, a putt holes at
+    // up to some 1.25 times that (Penner's 1.63 m/s): the fastest putt of the
+    // grid reaches the hole's centre at 1.5 times it, so that the grid shows
+    // where holing ends.
+    const double capture = (2 * set.HoleRadius - set.BallRadius) * std::sqrt(g / (2 * set.BallRadius));  // m/s
+    const double v_min = speed_for(d - set.HoleRadius);                                                   // m/s
+    const double v_max = std::hypot(1.5 * capture, speed_for(d));                                         // m/s
     // The aim of the putt that would stop 0.4 m past on the flat green, by
     // bisection on the path of a rolling point (PathYAtHole).
     const double v = speed_for(d + 0.4);

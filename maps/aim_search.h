@@ -11,12 +11,17 @@
 namespace putt {
 
 // A grid over speed x aim for a putt of `set` (its StartDistance is the
-// putt's length): speeds from the one that rolls the ball to the hole's
-// centre to the one that rolls it 1.5 m past, and aims of +-`aim_half_width`
+// putt's length): speeds from the one that rolls the ball to the hole's near
+// edge to the one that reaches its centre at 1.5 times the free-fall capture
+// speed (2R - r) sqrt(g / 2r), and aims of +-`aim_half_width`
 // degrees about the line at the hole, by the closed form of the rolling ball
 // on the tilted plane (deceleration along the line a0 cos(theta) plus the
 // slope's share g sin(theta) cos(uphill angle) / 1.4, a0 the flat green's).
-// The grid's steps give about `speed_count` speeds and `aim_count` aims.
+// Each step is 1, 2 or 5 times a power of ten, the first at or above the
+// range over `speed_count` - 1 (over `aim_count` - 1): at most `speed_count`
+// + 1 speeds (the ends rounded outwards to whole steps) and at most
+// `aim_count` aims (that many when `aim_count` - 1 divides 2 `aim_half_width`
+// into such steps: 17 over +-4 degrees).
 TMapGrid DefaultAimGrid(const TUserParams& set, double aim_half_width, int speed_count, int aim_count,
                         double time_limit);
 

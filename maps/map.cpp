@@ -85,12 +85,24 @@ TShard ParseShard(std::string_view text) {
 
 std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const TUserParams& params,
                                   unsigned threads, const TBatchHooks& hooks) {
-    std::vector<TPuttResult> results(setups.size());
+    return RunPutts(setups.size(), [&](std::size_t i) { return setups[i]; }, params, threads, hooks);
+}
+
+std::vector<TPuttResult> RunPutts(std::size_t count, const TSetupMaker& setup_of, const TUserParams& params,
+                                  unsigned threads, const TBatchHooks& hooks) {
+    std::vector<TPuttResult> results(count);
+    RunPutts(results, setup_of, params, threads, hooks);
+    return results;
+}
+
+void RunPutts(std::span<TPuttResult> results, const TSetupMaker& setup_of, const TUserParams& params,
+              unsigned threads, const TBatchHooks& hooks) {
+    const std::size_t count = results.size();
     // Workers take the next putt not yet taken; each result is written by one
     // worker only, so the results need no lock, and their order is the
     // setups' whatever finishes first.
     std::atomic<std::size_t> next{0}, done{0};
-    const std::size_t workers = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(setups.size(), 1));
+    const std::size_t workers = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(count, 1));
     std::size_t running = workers;  // guarded by `mutex`
     std::mutex mutex;
     std::condition_variable all_done;
@@ -103,14 +115,14 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
     };
     const auto work = [&] {
         UseUserParams(params);
-        for (std::size_t i; (i = next.fetch_add(1)) < setups.size();) {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
             if (hooks.Stop && hooks.Stop->load()) {
-                next = setups.size();
+                next = count;
                 break;
             }
             TPuttResult& result = results[i];
             try {
-                result = hooks.Stop ? RunPutt(setups[i], watch_stop, RestCheckSteps(params.Dt)) : RunPutt(setups[i]);
+                result = hooks.Stop ? RunPutt(setup_of(i), watch_stop, RestCheckSteps(params.Dt)) : RunPutt(setup_of(i));
             } catch (const TAbandoned&) {
                 result = {};
                 continue;
@@ -132,11 +144,10 @@ std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const T
     if (hooks.Progress) {
         std::unique_lock lock(mutex);
         while (!all_done.wait_for(lock, std::chrono::milliseconds(200), [&] { return running == 0; }))
-            hooks.Progress(done, setups.size());
-        hooks.Progress(done, setups.size());
+            hooks.Progress(done, count);
+        hooks.Progress(done, count);
     }
     pool.clear();  // joins
-    return results;
 }
 
 TPuttSetup TMapGrid::Setup(std::size_t cell) const {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -125,6 +126,19 @@ struct TBatchHooks {
 // fails alone, as TOutcome::Error with the message.
 std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const TUserParams& params,
                                   unsigned threads, const TBatchHooks& hooks = {});
+
+// The setup of putt `index`, made when a worker takes that putt, so that a
+// map of millions of cells need not lay out (and free) millions of setups;
+// called from the worker threads at once, and must be safe to.
+using TSetupMaker = std::function<TPuttSetup(std::size_t index)>;
+// The same for `count` putts made by `setup_of`.
+std::vector<TPuttResult> RunPutts(std::size_t count, const TSetupMaker& setup_of, const TUserParams& params,
+                                  unsigned threads, const TBatchHooks& hooks = {});
+// The same, each result written to its place in `results`, one per putt:
+// for a caller that lays out the results of millions of cells itself (in
+// pieces, answering a Ctrl-C between them).
+void RunPutts(std::span<TPuttResult> results, const TSetupMaker& setup_of, const TUserParams& params,
+              unsigned threads, const TBatchHooks& hooks = {});
 
 // The putt of one cell: its values as ValueText (an aim as the aim), the
 // grid's time limit in steps of its Params.Dt and its mode.

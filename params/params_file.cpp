@@ -353,8 +353,10 @@ private:
                     const double value = *FindKey(dotted.substr(0, dot), dotted.substr(dot + 1))->Field(copy);
                     with += (with.empty() ? " with " : ", ") + std::string(k) + " = " + Shown(value);
                 }
+            char needed[32];  // m, the arm it would take, to three digits: no key holds it
+            std::snprintf(needed, sizeof needed, "%.3g", arm);
             FailAt(keys, "the stimpmeter reading green.stimp = " + Shown(*file_.Stimp) + " ft cannot be had" + with +
-                             ": it would take a green rolling arm of " + Shown(arm) +
+                             ": it would take a green rolling arm of " + needed +
                              " m, and the arm must be below the ball's radius (" + Shown(u.BallRadius) + " m)");
         }
         u.RollingArm[skGreen] = arm;

@@ -323,8 +323,9 @@ struct TMap {
 // A filled cell of a refined map: its outcome, and no putt.
 constexpr int kFilled = -1;
 
-// Ctrl-C while a large map's cells are laid out, under the GIL: looked at
-// every 2^16 cells (some 10 ms of work), so that it is answered at once.
+// Ctrl-C while a long axis is read or a large map laid out, under the GIL:
+// looked at every 2^16 values or cells (milliseconds of work), so that it
+// is answered at once.
 void CheckSignalsEvery(std::size_t count) {
     if (count % (1u << 16) == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
@@ -458,20 +459,28 @@ TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, c
         return map;
     }
 
+    // Each cell's setup is made as its putt starts, from the axes' texts:
+    // a map of millions of cells lays none out beforehand.
     const std::int64_t step_limit = StepsForTime(map.TimeLimit, user_params.Dt);
-    std::vector<TPuttSetup> setups;
-    setups.reserve(map.SpeedTexts.size() * map.OffsetTexts.size());
-    for (const std::string& speed : map.SpeedTexts)
-        for (const std::string& second_value : map.OffsetTexts) {
-            TPuttSetup setup{speed, map.OverAim ? "0" : second_value, step_limit, !to_rest};
-            if (map.OverAim) setup.AimText = second_value;
-            setups.push_back(setup);
-            CheckSignalsEvery(setups.size());
-        }
+    const std::size_t columns = map.OffsetTexts.size();
+    const TSetupMaker setup_of = [&](std::size_t cell) {
+        const std::string& second_value = map.OffsetTexts[cell % columns];
+        TPuttSetup setup{map.SpeedTexts[cell / columns], map.OverAim ? "0" : second_value, step_limit, !to_rest};
+        if (map.OverAim) setup.AimText = second_value;
+        return setup;
+    };
+    // The results of millions of cells take gigabytes, laid out in pieces
+    // with a look at Ctrl-C after each.
+    const std::size_t cells = map.SpeedTexts.size() * columns;
+    map.Results.reserve(cells);
+    while (map.Results.size() < cells) {
+        map.Results.resize(std::min(cells, map.Results.size() + (std::size_t{1} << 16)));
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
     {
         py::gil_scoped_release unlocked;
         TDefaultFloatEnvironment environment;
-        map.Results = RunPutts(setups, user_params, workers, hooks);
+        RunPutts(map.Results, setup_of, user_params, workers, hooks);
     }
     map.Levels.assign(map.Results.size(), 0);
     if (failure) throw std::move(*failure);
@@ -560,11 +569,14 @@ PYBIND11_MODULE(puttsim, m) {
 
     m.def("run", &Run, py::arg("speed"), py::arg("offset"), py::arg("time_limit") = py::none(),
           py::arg("every") = 1000, py::arg("params") = py::none(), py::arg("aim") = "0",
-          "Runs one putt from the start position, as `putt run --speed SPEED --offset OFFSET "
-          "--time-limit TIME_LIMIT --csv FILE --every EVERY`: speed (m/s) and offset (m) as float, int or "
-          "str; time_limit in s of simulated time (None: the parameter file's, else 5); every: steps between the "
-          "course's rows; params: None, a parameter file's path, or its tables as a dict. "
-          "Runs with the GIL released. Raises ValueError with `putt`'s words for what it refuses.");
+          "Runs one putt from the start position, as `putt run --speed SPEED --offset OFFSET --aim AIM "
+          "--time-limit TIME_LIMIT --csv FILE --every EVERY`: speed (m/s), offset (m) and aim (degrees) as float, "
+          "int or str; aim: the ball starts on the line to the hole, the start distance short of its centre, and is "
+          "struck that many degrees off that line (positive towards +y), the offset moving the start sideways, "
+          "square to the direction struck; time_limit in s of simulated time (None: the "
+          "parameter file's, else 5); every: steps between the course's rows; params: None, a parameter file's "
+          "path, or its tables as a dict. Runs with the GIL released. Raises ValueError with `putt`'s words for "
+          "what it refuses.");
 
     py::class_<TMap>(m, "CaptureMap",
                      "A capture map: one putt per speed x offset; every cell array has the shape "
@@ -632,7 +644,10 @@ PYBIND11_MODULE(puttsim, m) {
           py::arg("threads") = 0, py::arg("to_rest") = false, py::arg("params") = py::none(),
           py::arg("progress") = py::none(), py::arg("aims") = py::none(), py::arg("refine") = 0,
           "One putt per speed x offset (1-D sequences of float, int or str), as `putt map` runs each cell: "
-          "stopped as soon as its outcome can no longer change unless to_rest; on `threads` worker threads "
+          "stopped as soon as its outcome can no longer change unless to_rest; at most 100000 values on an axis "
+          "and 10000000 cells, as `putt map`; aims: in place of offsets, the aims (degrees, as run's aim), for a "
+          "map over speed x aim as `putt map --aim-*`, the putts struck from the start with no offset; on `threads` "
+          "worker threads "
           "(0: all cores) with the GIL released. progress(done, total), if given, is called from the calling "
           "thread about five times a second; an exception from it, or Ctrl-C, stops the map. params: None, a "
           "parameter file's path, or its tables as a dict. refine=L: the map of the grid made 2^L times finer, as "

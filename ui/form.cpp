@@ -6,7 +6,9 @@
 #include <utility>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFontInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -252,6 +254,20 @@ void TForm1::ShowReadouts() {
     Label1->adjustSize();
     Label2->setText(QString::fromStdString(PositionCaption(Ball.X, Separator)));
     Label2->adjustSize();
+}
+
+void TForm1::NameParamsFile(const std::string& path) {
+    // The name as the file system has it, its last part in the label; a
+    // long one shortened in its middle so that the text stays clear of the
+    // top view, as the presentation's does.
+    const QString full = QString::fromLocal8Bit(path.data(), qsizetype(path.size()));
+    const QString name = QFileInfo(full).fileName().isEmpty() ? full : QFileInfo(full).fileName();
+    const QString prefix = QStringLiteral("Other parameters are from ");
+    const int room = Image1->x() - Label3->x() - 8;  // px
+    const QFontMetrics metrics(Label3->font());
+    Label3->setText(prefix + metrics.elidedText(name, Qt::ElideMiddle, room - metrics.horizontalAdvance(prefix)));
+    Label3->setToolTip(full);
+    Label3->adjustSize();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

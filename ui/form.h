@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ public:
     QLineEdit* Edit2;      // m, position on the y axis
     QLabel* StaticText1;
     QLabel* StaticText2;
-    QLabel* Label3;
+    QLabel* Label3;  // where the parameters come from
     QLabel* Label4;  // credit line
 
     // The handlers. Bound to their controls through Guarded, which turns an
@@ -64,6 +65,11 @@ public:
 
     // Writes the time and the x position into Label1 and Label2.
     void ShowReadouts();
+
+    // Label3 names the parameter file the set came from ("Other parameters
+    // are from green.toml"), its path in the label's tool tip, instead of
+    // the presentation, which gave the defaults.
+    void NameParamsFile(const std::string& path);
 
     char DecimalSeparator() const { return Separator; }
 

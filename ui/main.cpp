@@ -14,7 +14,7 @@
 int main(int argc, char* argv[]) {
     // A parameter file, read before anything opens: a file that cannot be
     // used ends the program at once, as `putt` does, with status 2.
-    std::optional<putt::TUserParams> params;
+    std::optional<putt::TParamsOption> params;
     try {
         params = putt::TakeParamsOption(argc, argv);
     } catch (const putt::TParamsError& e) {
@@ -30,8 +30,9 @@ int main(int argc, char* argv[]) {
     // program's file name.
     QApplication app(argc, argv);
     // The set is this (the UI) thread's before the form's reset reads it.
-    if (params) putt::UseUserParams(*params);
+    if (params) putt::UseUserParams(params->Params);
     putt::TForm1 Form1;
+    if (params) Form1.NameParamsFile(params->Path);
     Form1.show();
     return app.exec();
 }

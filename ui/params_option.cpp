@@ -6,8 +6,8 @@
 
 namespace putt {
 
-std::optional<TUserParams> TakeParamsOption(int& argc, char** argv) {
-    std::optional<TUserParams> set;
+std::optional<TParamsOption> TakeParamsOption(int& argc, char** argv) {
+    std::optional<TParamsOption> set;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -22,7 +22,7 @@ std::optional<TUserParams> TakeParamsOption(int& argc, char** argv) {
             continue;
         }
         if (path.empty()) throw TParamsError("--params needs a file");
-        set = ReadUserParamsFile(path);  // the last one given wins, as with any option
+        set = TParamsOption{path, ReadUserParamsFile(path)};  // the last one given wins, as with any option
     }
     argv[kept] = nullptr;
     argc = kept;

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -792,6 +794,62 @@ TEST(PuttSlope, AimMapAndTheLineThatHolesIt) {
         if (row.find("," + speed + "," + angle + ",holed,") != std::string::npos) ++found;
     EXPECT_EQ(found, 1) << aim.Out;
     EXPECT_NE(aim.Out.find("without the hole: at rest"), std::string::npos) << aim.Out;
+}
+
+// The default grid of `putt aim` for the README's putt (3 m on a stimp 10
+// green, 2 % across): it holds the README's map (1.8 to 2.35 m/s, -7.75 to
+// -2.25 degrees), whose holing region does not reach that map's edge, and
+// the 17 aims the docs promise. Putts of 10 steps: only the grid is wanted.
+TEST(PuttAim, TheDefaultGridHoldsTheReadmesHolingRegion) {
+    TTempDir dir;
+    std::ofstream(dir / "green.toml") << "[green]\nstimp = 10.0\nslope = 2.0\nslope_direction = 90.0\n";
+    const TProgramRun r = Putt(dir, "aim --params green.toml --distance 3 --time-limit 1e-5");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    double s0, s1, ds, a0, a1, da;
+    int putts;
+    const std::size_t at = r.Out.find("\nmap: ");
+    ASSERT_NE(at, std::string::npos) << r.Out;
+    ASSERT_EQ(std::sscanf(r.Out.c_str() + at, "\nmap: speeds %lf to %lf m/s by %lf, aims %lf to %lf degrees by %lf: %d",
+                          &s0, &s1, &ds, &a0, &a1, &da, &putts),
+              7)
+        << r.Out;
+    EXPECT_LE(s0, 1.8) << r.Out;
+    EXPECT_GE(s1, 2.35) << r.Out;
+    EXPECT_LE(a0, -7.75) << r.Out;
+    EXPECT_GE(a1, -2.25) << r.Out;
+    EXPECT_EQ(std::lround((a1 - a0) / da) + 1, 17) << r.Out;
+    EXPECT_EQ(putts, (std::lround((s1 - s0) / ds) + 1) * 17) << r.Out;
+}
+
+// One angle, one putt: singular. A 1 m putt on the default green struck 1
+// degree off the line: the ball crosses the hole 17 mm off its centre at
+// 0.8 m/s, and holes.
+TEST(PuttAim, OneDegreeAndOnePutt) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, "aim --distance 1 --speed-min 1.5 --speed-max 1.5 --speed-step 0.1 --aim-min 1 "
+                                    "--aim-max 1 --aim-step 1");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\nmap: speeds 1.5 to 1.5 m/s by 0.1, aims 1 to 1 degrees by 1: 1 putt\n"), std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("\nholed: 1 of 1 putt\naim: 1 degree (at 1.5 m/s it holes from 1 to 1 degrees: 1 degree "
+                         "wide)\nspeed: 1.5 m/s (at 1 degree it holes"),
+              std::string::npos)
+        << r.Out;
+}
+
+// `run --help` says where an aimed putt starts: on the line to the hole,
+// struck off it (not along an aim line through the hole).
+TEST(PuttAim, RunHelpSaysTheBallStartsOnTheLineToTheHole) {
+    TTempDir dir;
+    const TProgramRun r = Putt(dir, "run --help");
+    ASSERT_EQ(r.Status, 0);
+    std::string help = r.Out;
+    std::replace(help.begin(), help.end(), '\n', ' ');
+    help.erase(std::unique(help.begin(), help.end(), [](char a, char b) { return a == ' ' && b == ' '; }), help.end());
+    EXPECT_NE(help.find("it starts on that line, the start distance short of the hole's centre, and is aimed off it"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(help.find("rolls along it"), std::string::npos) << r.Out;
 }
 
 }  // namespace

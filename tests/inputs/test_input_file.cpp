@@ -150,7 +150,9 @@ TEST(InputFile, AnEndlessPipeIsRefusedOneBytePastTheBound) {
             for (std::string line; std::getline(file.Stream(), line);) ++count;
         });
         EXPECT_EQ(refusal, path + ": cannot read the test file: larger than 1000 bytes, and no test file is that large");
-        EXPECT_EQ(count, kSmall.Limit / 2);  // the whole lines within the bound
+        // No line past the bound: how many come before the refusal depends on
+        // how much the writer had put in the pipe when the reader looked.
+        EXPECT_LE(count, kSmall.Limit / 2);
         EXPECT_LE(lines.Written(), kSmall.Limit + 1 + lines.Capacity());
     }
 }

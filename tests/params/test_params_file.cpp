@@ -185,7 +185,7 @@ TEST(ParamsFile, AReadingTheOtherKeysCannotGiveNamesTheReadingAndThem) {
             EXPECT_EQ(message.find("green.rolling_arm"), std::string::npos) << message;
             const std::size_t at = message.find("rolling arm of ");
             ASSERT_NE(at, std::string::npos) << message;
-            EXPECT_EQ(std::stod(message.substr(at + 15)), arm) << message;
+            EXPECT_NEAR(std::stod(message.substr(at + 15)), arm, 0.001 * arm) << message;  // to three digits
         }
     }
     // A reading the defaults give stays a reading: the same green with a

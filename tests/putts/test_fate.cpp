@@ -32,6 +32,8 @@ std::string Name(TFate f) {
 class Fate : public testing::Test {
 protected:
     void SetUp() override { UseStep(1e-6); }
+    // A test that tilts the green or changes the step leaves the next one
+    // this thread's default set.
     void TearDown() override { UseStep(1e-6); }
     // The default parameters with the time step `dt` (s), and a ball lying
     // at the start.
@@ -42,8 +44,6 @@ protected:
         UseUserParams(set);
         SetInitialPosition("0", "0");
     }
-    // A test that tilts the green leaves the next one this thread's default set.
-    void TearDown() override { UseUserParams(TUserParams{}); }
 };
 
 // The steps the rules are tried at all three: the default, and coarse

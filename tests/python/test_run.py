@@ -165,6 +165,12 @@ def test_aim_is_putts_aim(tmp_path):
     assert_course_is_csv(p.course, header, rows)
 
 
+def test_the_aims_are_described():
+    # What an aim is, in the help of both functions that take one.
+    assert "aim: the ball starts on the line to the hole" in puttsim.run.__doc__
+    assert "aims: in place of offsets" in puttsim.capture_map.__doc__
+
+
 def test_params_dict_names_rasters_from_the_working_directory(tmp_path, monkeypatch):
     # A real green's rasters by name: a str or an os.PathLike, relative to
     # the working directory; anything else is no file's name.

@@ -172,12 +172,14 @@ private slots:
         QByteArray a0("puttsim"), a1("-platform"), a2("offscreen"), a3("--params"), a4 = path.toUtf8();
         char* argv[] = {a0.data(), a1.data(), a3.data(), a4.data(), a2.data(), nullptr};
         int argc = 5;
-        const std::optional<TUserParams> set = TakeParamsOption(argc, argv);
+        const std::optional<TParamsOption> option = TakeParamsOption(argc, argv);
         QFile::remove(path);
-        QVERIFY(set.has_value());
+        QVERIFY(option.has_value());
         QCOMPARE(argc, 3);
         QCOMPARE(QByteArray(argv[1]), a1);
         QCOMPARE(QByteArray(argv[2]), a2);
+        QCOMPARE(QByteArray::fromStdString(option->Path), a4);
+        const TUserParams* const set = &option->Params;
         QCOMPARE(set->HoleRadius, 0.054);
 
         int bare_argc = 2;
@@ -198,6 +200,24 @@ private slots:
         QCOMPARE(Ball.X, -0.1);
         QCOMPARE(PixelOf(form->Image1, 216, 92 - 42), kBlack);
         QCOMPARE(PixelOf(form->Image1, 216 - 88, 92), kWhite);  // the ball, 0.1 m short, left of its centre
+    }
+
+    // Without a file the parameters are the presentation's, as the label
+    // says; with one, the label names it (its path in the tool tip), and a
+    // long name is shortened to keep the text clear of the top view.
+    void paramsFileNamedInLabel3() {
+        auto form = MakeForm();
+        QCOMPARE(form->Label3->text(), QStringLiteral("Other parameters are from the presentation"));
+        form->NameParamsFile("/home/me/greens/green.toml");
+        QCOMPARE(form->Label3->text(), QStringLiteral("Other parameters are from green.toml"));
+        QCOMPARE(form->Label3->toolTip(), QStringLiteral("/home/me/greens/green.toml"));
+        QCOMPARE(form->Label3->size(), form->Label3->sizeHint());
+        const std::string long_name = "a-green-of-my-own-with-a-very-long-name-indeed-" + std::string(100, 'x') + ".toml";
+        form->NameParamsFile(long_name);
+        const QString text = form->Label3->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Other parameters are from a-green")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(".toml")) && text.contains(QChar(0x2026)), qPrintable(text));
+        QVERIFY(!form->Label3->geometry().intersects(form->Image1->geometry()));
     }
 
     // The pictures at the start: ball 0.06 m short of the hole, no rotation.
