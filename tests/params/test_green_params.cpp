@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -191,7 +192,11 @@ TEST(GreenParams, TablesNameTheRastersFromTheWorkingDirectory) {
     EXPECT_EQ(tables.Surface, std::filesystem::path(relative).lexically_normal().string());
     ASSERT_TRUE(tables.Params.Surface);
     const TParamsFile file = ReadParamsText(GreenFile(p.Hole, p.Start), "g.toml");
-    EXPECT_EQ(tables.Params.Surface->Heights, file.Params.Surface->Heights);
+    // Bit for bit: the cells without a height are NaN.
+    const auto& a_heights = tables.Params.Surface->Heights;
+    const auto& b_heights = file.Params.Surface->Heights;
+    ASSERT_EQ(a_heights.size(), b_heights.size());
+    EXPECT_EQ(std::memcmp(a_heights.data(), b_heights.data(), a_heights.size() * sizeof a_heights[0]), 0);
     EXPECT_EQ(tables.Params.Surface->Outline, file.Params.Surface->Outline);
     TUserParams a = tables.Params, b = file.Params;
     a.Surface = b.Surface = nullptr;
