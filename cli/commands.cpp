@@ -18,6 +18,9 @@
 #include "cli/run_pictures.h"
 #include "pictures/view_frames.h"
 #include "params/stimp.h"
+#include "pictures/green_picture.h"
+#include "rasters/green_figures.h"
+#include "rasters/raster_reader.h"
 #include "sim/angles.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
@@ -338,6 +341,109 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
         out << "without the hole: at rest " << g(miss) << " m from the hole's centre, " << g(along)
             << " m past it along the aim line (x = " << g(past.Final.X) << " m, y = " << g(past.Final.Y) << " m)\n";
     }
+    return 0;
+}
+
+}  // namespace putt::cli
+
+namespace putt::cli {
+namespace {
+
+// A compass point for a direction in degrees from +x (east) towards +y
+// (north).
+std::string Compass(double direction) {
+    static const char* const kPoints[] = {"east", "north-east", "north", "north-west",
+                                          "west", "south-west", "south", "south-east"};
+    const double turns = std::fmod(direction + 360 + 22.5, 360) / 45;
+    return kPoints[static_cast<int>(turns) % 8];
+}
+
+// "X,Y" as two numbers, for --hole.
+TGreenPoint PointOf(const std::string& text) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) throw TUsageError("--hole must be X,Y (the raster's coordinates, m)");
+    return {TextToFloat(text.substr(0, comma), '.'), TextToFloat(text.substr(comma + 1), '.')};
+}
+
+}  // namespace
+
+int GreenCommand(const TGreenArgs& a, std::ostream& out) {
+    const double contour = TextToFloat(a.Contour, '.');  // m
+    if (!(contour >= 0.001 && contour <= 10)) throw TUsageError("--contour must be from 0.001 to 10 m");
+    const double plane_radius = TextToFloat(a.PlaneRadius, '.');  // m
+    if (!(plane_radius > 0 && plane_radius <= 10)) throw TUsageError("--plane-radius must be above 0 and at most 10 m");
+    const std::optional<TGreenPoint> hole = a.Hole.empty() ? std::nullopt : std::optional(PointOf(a.Hole));
+    THeightGrid grid = ReadHeightRaster(a.Heights);
+    if (!a.Outline.empty()) ReadOutlineRaster(a.Outline, grid);
+    const TGreenFigures f = DescribeGreen(grid);
+    if (f.SurfaceCells == 0) throw TRasterError(a.Heights + ": no cell with a height on the outline's putting surface");
+
+    // The hole, checked before any file is written.
+    std::optional<TPlaneFit> plane;
+    std::optional<std::pair<int, int>> hole_cell;
+    if (hole) {
+        const std::string at = "--hole " + FormatExact(hole->X) + "," + FormatExact(hole->Y);
+        hole_cell = grid.CellAt(hole->X, hole->Y);
+        if (!hole_cell) throw TUsageError(at + " is off the raster " + a.Heights);
+        if (!grid.HasHeight(hole_cell->first, hole_cell->second))
+            throw TUsageError(at + " lies where " + a.Heights + " has no height");
+        plane = FitPlane(grid, hole->X, hole->Y, plane_radius);
+        if (!plane)
+            throw TUsageError(at + ": no plane fits the green within " + FormatExact(plane_radius) +
+                              " m of it (a cell there has no height)");
+    }
+    TOutputSet outputs;
+    TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
+
+    const auto g = [](double v, int digits) { return FormatGeneral(v, digits); };
+    out << "green: " << a.Heights << '\n';
+    if (!a.Outline.empty()) out << "outline: " << a.Outline << '\n';
+    out << "extent: x " << g(f.West, 10) << " to " << g(f.East, 10) << " m, y " << g(f.South, 10) << " to "
+        << g(f.North, 10) << " m (" << f.Columns << " x " << f.Rows << " cells)\n";
+    out << "cell: " << g(f.Cell, 6) << " m\n";
+    out << "putting surface: " << g(f.Area, 10) << " m² (" << f.SurfaceCells << " cells"
+        << (f.FromOutline ? ", from the outline" : ", every cell with a height") << ")\n";
+    out << "heights on it: " << g(f.Lowest, 7) << " to " << g(f.Highest, 7) << " m, " << g(f.Highest - f.Lowest, 3)
+        << " m apart\n";
+    if (f.SlopeCells > 0)
+        out << "slope on it: mean " << g(f.MeanGrade, 3) << " %, largest " << g(f.MaxGrade, 3) << " % at x = "
+            << g(f.MaxGradeX, 10) << ", y = " << g(f.MaxGradeY, 10)
+            << " m (central differences of the cell heights, over " << g(2 * f.Cell, 3) << " m)\n";
+    if (!grid.PinZones.empty())
+        out << "where a hole may be cut: " << g(f.PinZoneArea[0], 5) << " m² with a slope of at most 3 %, "
+            << g(f.PinZoneArea[1], 5) << " m² at most 2 %, " << g(f.PinZoneArea[2], 5) << " m² at most 1.5 %\n";
+    if (hole) {
+        const auto [column, row] = *hole_cell;
+        out << "hole: x = " << g(hole->X, 10) << ", y = " << g(hole->Y, 10) << " m (column " << column << ", row "
+            << row << "), height " << g(plane->Height, 7) << " m\n";
+        out << "plane at the hole: falls " << g(plane->Grade(), 3) << " % towards " << g(plane->FallDirection(), 4)
+            << " degrees from +x towards +y (" << Compass(plane->FallDirection()) << "), fitted within "
+            << g(plane_radius, 3) << " m to " << plane->Cells << " cells, residual " << g(plane->Residual * 1000, 2)
+            << " mm\n";
+        std::string cup;
+        if (!grid.OnGreen(column, row))
+            cup = "off the putting surface";
+        else if (plane->Grade() > kMaxCupGrade)
+            cup = "too steep to cut a cup (over " + g(kMaxCupGrade, 3) + " %)";
+        else if (grid.PinZones.empty())
+            cup = "a cup may be cut here (at most " + g(kMaxCupGrade, 3) + " %)";
+        else {
+            static const char* const kTiers[] = {"on the putting surface, but outside the zones where a hole may be cut",
+                                                 "where a hole may be cut (a slope of at most 3 %)",
+                                                 "where a hole may be cut (a slope of at most 2 %)",
+                                                 "where a hole may be cut (a slope of at most 1.5 %)"};
+            cup = kTiers[std::min<int>(3, grid.PinZones[static_cast<std::size_t>(row) * grid.Columns + column])];
+        }
+        out << "cup: " << cup << '\n';
+    }
+    if (png) {
+        TGreenPictureOptions options;
+        options.Title = std::filesystem::path(a.Heights).filename().string();
+        options.ContourInterval = contour;
+        options.Hole = hole;
+        DrawGreenPicture(grid, options).WritePng(png->Stream());
+    }
+    outputs.Commit();
     return 0;
 }
 

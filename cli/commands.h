@@ -1,6 +1,7 @@
 // The tool's commands, apart from the parsing of the command line: `run`
 // (one putt), `map` (a grid of putts, or one shard of it), `merge` (shards
-// joined into the whole map) and `params` (the parameter file).
+// joined into the whole map), `params` (the parameter file), `aim` (the line
+// that holes) and `green` (a real green described and drawn).
 //
 // Errors: TUsageError or ESimError for an option value that is not valid (a
 // number text TextToFloat rejects gives the window's message), TMapError for
@@ -104,6 +105,15 @@ struct TAimArgs {
     TProgress Progress;           // none if empty
 };
 
+struct TGreenArgs {
+    std::string Heights;              // the raster of the green's heights
+    std::string Outline;              // the raster of its putting surface; none if empty
+    std::string Hole;                 // "X,Y", the hole's centre in the raster's coordinates; none if empty
+    std::string PngPath;              // the green-book picture; none if empty
+    std::string Contour = "0.025";    // m, between contour lines
+    std::string PlaneRadius = "0.3";  // m, the cup's plane around the hole
+};
+
 struct TParamsArgs {
     std::string ParamsPath;  // print this file's whole set; the defaults if empty
 };
@@ -115,6 +125,8 @@ int MapCommand(const TMapArgs& args, std::ostream& out);
 int MergeCommand(const TMergeArgs& args, std::ostream& out);
 int ParamsCommand(const TParamsArgs& args, std::ostream& out);
 int AimCommand(const TAimArgs& args, std::ostream& out);
+// Throws TRasterError for a raster that cannot be used.
+int GreenCommand(const TGreenArgs& args, std::ostream& out);
 
 // The map grid of the texts of `args`; throws ESimError or TUsageError.
 TMapGrid MapGridOf(const TMapArgs& args);

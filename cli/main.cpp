@@ -1,8 +1,8 @@
 // putt: the putting simulation without a window. Parses the command line and
 // hands over to the commands; exit status 0 on success, 2 for a bad option,
-// number or parameter file, 1 for anything else that fails (a file, standard
-// output, shards that do not fit); a map stopped by a signal ends with the
-// signal's status (130 for SIGINT, 143 for SIGTERM).
+// number, parameter file or raster, 1 for anything else that fails (a file,
+// standard output, shards that do not fit); a map stopped by a signal ends
+// with the signal's status (130 for SIGINT, 143 for SIGTERM).
 #include <pthread.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "cli/commands.h"
 #include "maps/refine.h"
 #include "params/params_file.h"
+#include "rasters/raster_reader.h"
 #include "outputs/output_file.h"
 #include "putts/number_format.h"
 #include "sim/float_errors.h"
@@ -289,6 +290,29 @@ int RunTool(int argc, char** argv) {
     aim_cmd->add_option("--png", aim.PngPath, "the map's chart as a PNG file")->type_name("FILE");
     aim_cmd->footer(OutcomesHelp());
 
+    TGreenArgs green;
+    CLI::App* green_cmd = app.add_subcommand(
+        "green", "Describes a real green read from rasters: its extent and cell, the putting surface's area,\n"
+                 "its heights and slopes, the plane at a hole; draws it as a green book does (--png).");
+    green_cmd->add_option("heights", green.Heights,
+                          "the raster of the green's heights (m): GeoTIFF, or any raster GDAL reads")
+        ->type_name("FILE")->required();
+    green_cmd->add_option("--outline", green.Outline,
+                          "the raster of its putting surface on the same grid: 255 or no-data off it, 0 to 3 on\n"
+                          "it (1 to 3: a hole may be cut)")
+        ->type_name("FILE");
+    green_cmd->add_option("--hole", green.Hole, "the hole's centre in the raster's coordinates (m)")
+        ->type_name("X,Y");
+    green_cmd->add_option("--png", green.PngPath,
+                          "draw the green: heights as colour, contours, the fall line, the putting surface's\n"
+                          "edge, where a hole may be cut, the hole")
+        ->type_name("FILE");
+    green_cmd->add_option("--contour", green.Contour, "height between contour lines (m)")->type_name("NUMBER")
+        ->capture_default_str();
+    green_cmd->add_option("--plane-radius", green.PlaneRadius,
+                          "the radius of the plane fitted at the hole (m), as [hole] plane_radius")
+        ->type_name("NUMBER")->capture_default_str();
+
     TParamsArgs params;
     CLI::App* params_cmd = app.add_subcommand(
         "params", "Prints the parameter file of the defaults, every key with its unit, to start your own\n"
@@ -310,7 +334,7 @@ int RunTool(int argc, char** argv) {
         map.OffsetGiven = map.OffsetGiven || map_cmd->get_option(name)->count() > 0;
     for (const char* name : {"--aim-min", "--aim-max", "--aim-step"})
         map.AimGiven = map.AimGiven || map_cmd->get_option(name)->count() > 0;
-    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd, params_cmd, aim_cmd})
+    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd, params_cmd, aim_cmd, green_cmd})
         if (*command)
             if (const std::string name = EmptyValueIn(*command); !name.empty()) return Fail(name + " needs a value", 2);
 
@@ -330,12 +354,15 @@ int RunTool(int argc, char** argv) {
             }
         }
         if (*params_cmd) return ParamsCommand(params, std::cout);
+        if (*green_cmd) return GreenCommand(green, std::cout);
         if (*aim_cmd) {
             if (::isatty(STDERR_FILENO)) aim.Progress = ShowProgress;
             return AimCommand(aim, std::cout);
         }
         return MergeCommand(merge, std::cout);
     } catch (const TParamsError& e) {
+        return Fail(e.what(), 2);
+    } catch (const TRasterError& e) {
         return Fail(e.what(), 2);
     } catch (const putt::ESimError& e) {  // a number text that is not a number
         return Fail(e.what(), 2);

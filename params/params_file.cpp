@@ -10,30 +10,46 @@
 #include <cstdint>
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <variant>
 #include <vector>
 
 #include "inputs/input_file.h"
 #include "params/stimp.h"
+#ifdef PUTT_HAVE_RASTERS
+#include "rasters/green_figures.h"
+#include "rasters/raster_reader.h"
+#endif
 
 namespace putt {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// m, the largest coordinate of a position on a raster: beyond any projected
+// coordinate system's eastings and northings (UTM's stay below 10^7).
+constexpr double kMaxCoordinate = 1e9;
 
 const TInputKind kParamsFileInput{"parameter file", kMaxParamsFileBytes};
+
+// What sets a key apart from a plain number of the set.
+enum : unsigned {
+    kPath = 1,         // a file's name in quotes, not a number (green.surface, green.outline)
+    kOnASurface = 2,   // only with green.surface; printed as a comment without one
+};
 
 // One key of the file.
 struct TKey {
     const char* Table;    // "ball", "hole", ...
     const char* Name;     // "mass", ...
     const char* Comment;  // unit and meaning, printed after the value
-    double* (*Field)(TUserParams&);  // null for keys outside the set (time_limit, stimp)
+    double* (*Field)(TUserParams&);  // null for keys outside the set (time_limit, stimp, the paths)
     double Min, Max;      // physical range
     bool MinOpen;         // Min itself is outside the range
+    unsigned Flags = 0;
 };
 
 #define PUTT_FIELD(expr) [](TUserParams& u) -> double* { return &u.expr; }
@@ -53,9 +69,23 @@ const TKey kKeys[] = {
     {"ball", "radius", "m", PUTT_FIELD(BallRadius), 0, kInf, true},
     {"hole", "radius", "m, radius of the cup, larger than the ball's", PUTT_FIELD(HoleRadius), 0, kInf, true},
     {"hole", "depth", "m, depth of the cup", PUTT_FIELD(HoleDepth), 0, kInf, true},
+    {"hole", "x", "m, on a real green: the raster's x (easting) of the hole's centre", PUTT_FIELD(HoleX), -kMaxCoordinate,
+     kMaxCoordinate, false, kOnASurface},
+    {"hole", "y", "m, on a real green: the raster's y (northing) of the hole's centre", PUTT_FIELD(HoleY),
+     -kMaxCoordinate, kMaxCoordinate, false, kOnASurface},
+    {"hole", "plane_radius", "m, on a real green: the even ground around the cup, the plane fitted there",
+     PUTT_FIELD(CupPlaneRadius), 0, 10, true},
     {"putt", "start_distance", "m, the ball starts this far short of the hole's centre, at least the hole's radius",
      PUTT_FIELD(StartDistance), 0, 1000, true},
+    {"putt", "start_x", "m, on a real green: the raster's x of the ball's start", PUTT_FIELD(StartX), -kMaxCoordinate,
+     kMaxCoordinate, false, kOnASurface},
+    {"putt", "start_y", "m, on a real green: the raster's y of the ball's start", PUTT_FIELD(StartY), -kMaxCoordinate,
+     kMaxCoordinate, false, kOnASurface},
     {"putt", "time_limit", "s, simulated time per putt at most (putt run, putt map)", nullptr, 0, 3600, true},
+    {"green", "surface", "a real green: a raster of its heights (m), relative to this file", nullptr, 0, 0, false,
+     kPath},
+    {"green", "outline", "its putting surface: 255 or no-data off it, 0 to 3 on it (1 to 3: a hole may be cut)",
+     nullptr, 0, 0, false, kPath | kOnASurface},
     {"green", "stimp", "ft, stimpmeter reading: sets rolling_arm (give one of the two), 2 to 20", nullptr, 2, 20,
      false},
     {"green", "slope", "percent grade of the green (rise over run x 100), -100 to 100", PUTT_FIELD(Slope), -100, 100,
@@ -83,7 +113,7 @@ const char* const kTableComments[][2] = {
     {"ball", "The ball."},
     {"hole", "The hole: a cylinder with a flat bottom."},
     {"putt", "The putt: where it starts and how long it may run."},
-    {"green", "The green: its speed, its slope and how the ball meets it."},
+    {"green", "The green: a real one read from rasters, or its slope; its speed and how the ball meets it."},
     {"bottom", "The cup's bottom."},
     {"wall", "The cup's wall."},
     {"rim", "The rim, the edge between the green and the cup's wall."},
@@ -121,6 +151,68 @@ std::string TomlFloat(double v) {
     return text;
 }
 
+// The code point of the UTF-8 sequence at text[i], its length in `size`;
+// nothing for bytes that are no UTF-8 (a file name may hold any bytes).
+std::optional<char32_t> Utf8At(const std::string& text, std::size_t i, std::size_t& size) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (size == 0 || lead >= 0xF8 || i + size > text.size()) return std::nullopt;
+    char32_t c = lead & (0x7F >> size);
+    for (std::size_t k = 1; k < size; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // overlong below these
+    if (c < kLeast[size] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    return c;
+}
+
+// The same as a TOML basic string: quotes, backslashes and control
+// characters escaped, and spaces too where `no_spaces` (a map's header
+// separates its keys by spaces). Characters outside ASCII are escaped as
+// well (\u00FC), for the reader takes ASCII alone outside comments; bytes
+// that are no UTF-8 stay as they are, and are refused when read back.
+std::string TomlString(const std::string& text, bool no_spaces) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto u = static_cast<unsigned char>(c);
+        std::size_t size = 0;
+        char escaped[16];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7f || (no_spaces && c == ' ')) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
+            out += escaped;
+        } else if (const auto point = u >= 0x80 ? Utf8At(text, i, size) : std::nullopt) {
+            std::snprintf(escaped, sizeof escaped, *point > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                          static_cast<unsigned>(*point));
+            out += escaped;
+            i += size - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+#ifdef PUTT_HAVE_RASTERS
+// A percentage for messages, to two decimals ("4.27").
+std::string Percent(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+#endif
+
+// A file's name as the file gives it, relative to the parameter file's
+// folder unless absolute.
+std::string Resolved(const std::string& folder, const std::string& text) {
+    return (std::filesystem::path(folder) / std::filesystem::path(text)).lexically_normal().string();
+}
+
 // Where each key was set: its line in a file, or its place among values
 // given without a file; for messages about two keys together.
 using TLines = std::map<std::string, std::uint32_t>;
@@ -133,10 +225,12 @@ constexpr const char* kStimpKeys[] = {"green.restitution", "green.friction", "ai
 
 // A file's keys, or values given without one, gathered into a set and
 // checked. Messages are "name:line: key: what", or "name: key: what" without
-// a file.
+// a file. The rasters' relative names start at `folder` (the working
+// directory if empty).
 class TReader {
 public:
-    TReader(const std::string& name, bool has_lines) : name_(name), has_lines_(has_lines) {}
+    TReader(const std::string& name, bool has_lines, const std::string& folder)
+        : name_(name), has_lines_(has_lines), folder_(folder) {}
 
     [[noreturn]] void Fail(std::uint32_t line, const std::string& key, const std::string& what) const {
         throw TParamsError(name_ + (has_lines_ ? ":" + std::to_string(line) : std::string()) + ": " + key + ": " +
@@ -149,20 +243,32 @@ public:
                  "unknown table (the tables are ball, hole, putt, green, bottom, wall, rim, air, simulation)");
     }
 
-    // One key and its value, a whole number or a double.
-    void Set(const std::string& table, const std::string& name, std::uint32_t line,
-             std::variant<std::int64_t, double> number) {
+    // One key and its value: a whole number, a double, or a file's name.
+    void Set(const std::string& table, const std::string& name, std::uint32_t line, const TParamsValue& given) {
         const std::string dotted = table + "." + name;
         const TKey* k = FindKey(table, name);
         if (!k) Fail(line, dotted, "unknown key (putt params lists the keys)");
+        if (k->Flags & kPath) {
+            const std::string* text = std::get_if<std::string>(&given);
+            if (!text) FailType(line, dotted, *k);
+#ifndef PUTT_HAVE_RASTERS
+            Fail(line, dotted,
+                 "this build reads no rasters (the page's): a real green runs in putt, puttsim or the Python module");
+#endif
+            if (text->empty()) Fail(line, dotted, "an empty file name");
+            (dotted == "green.surface" ? file_.Surface : file_.Outline) = Resolved(folder_, *text);
+            lines_[dotted] = line;
+            return;
+        }
+        if (std::holds_alternative<std::string>(given)) FailType(line, dotted, *k);
         double value;
-        if (const std::int64_t* n = std::get_if<std::int64_t>(&number)) {
+        if (const std::int64_t* n = std::get_if<std::int64_t>(&given)) {
             // Exactly, or not at all: a whole number beyond 2^53 has no double of its own.
             if (*n > (std::int64_t{1} << 53) || *n < -(std::int64_t{1} << 53))
                 Fail(line, dotted, "the whole number " + std::to_string(*n) + " is too large");
             value = static_cast<double>(*n);
         } else {
-            value = std::get<double>(number);
+            value = std::get<double>(given);
         }
         const bool below = k->MinOpen ? !(value > k->Min) : !(value >= k->Min);
         if (below || !(value <= k->Max) || !std::isfinite(value)) {
@@ -181,6 +287,14 @@ public:
         }
     }
 
+    // A value of neither kind a key takes (a TOML boolean, array, date...).
+    [[noreturn]] void FailType(std::uint32_t line, const std::string& table, const std::string& name) const {
+        const std::string dotted = table + "." + name;
+        const TKey* k = FindKey(table, name);
+        if (!k) Fail(line, dotted, "unknown key (putt params lists the keys)");
+        FailType(line, dotted, *k);
+    }
+
     // The set, once every key is in.
     TParamsFile Finish() {
         if (file_.Stimp && lines_.contains("green.rolling_arm")) {
@@ -193,10 +307,19 @@ public:
         }
         if (file_.Stimp) SetStimp();
         CheckTogether();
+        ReadGreen();
         return file_;
     }
 
 private:
+    [[noreturn]] void FailType(std::uint32_t line, const std::string& dotted, const TKey& k) const {
+        Fail(line, dotted,
+             !(k.Flags & kPath) ? "must be a number"
+             : has_lines_       ? "must be a file's name in quotes (\"green.tif\")"
+                                : "must be a file's name");
+    }
+
+
     // Fails naming the key of `keys` set last (a message about keys together
     // names the one the user set, the later one when they set several).
     [[noreturn]] void FailAt(const std::vector<std::string>& keys, const std::string& what) const {
@@ -261,8 +384,95 @@ private:
             }
     }
 
+    // Checks that the point (x, y) named by `what` ("the hole's centre")
+    // lies on the putting surface of `grid`; blames the later of `keys`.
+    void CheckOnGreen(const THeightGrid& grid, double x, double y, const char* what,
+                      const std::vector<std::string>& keys) const {
+        const std::string point = std::string(what) + " (" + Shown(x) + ", " + Shown(y) + ")";
+        const auto cell = grid.CellAt(x, y);
+        if (!cell)
+            FailAt(keys, point + " is off the raster " + grid.Source + " (x from " + Shown(grid.West) + " to " +
+                             Shown(grid.West + grid.Columns * grid.Cell) + ", y from " +
+                             Shown(grid.North - grid.Rows * grid.Cell) + " to " + Shown(grid.North) + ")");
+        const auto [column, row] = *cell;
+        if (!grid.HasHeight(column, row))
+            FailAt(keys, point + " lies where " + grid.Source + " has no height (column " + std::to_string(column) +
+                             ", row " + std::to_string(row) + ")");
+        if (!grid.OnGreen(column, row))
+            FailAt(keys, point + " lies off the putting surface of the outline " + grid.OutlineSource);
+    }
+
+    // A real green: the rasters read, and the hole and the start checked on it.
+    void ReadGreen() {
+        const auto given = [&](const char* key) { return lines_.contains(key); };
+        const char* const positions[] = {"hole.x", "hole.y", "putt.start_x", "putt.start_y"};
+        if (file_.Surface.empty()) {
+            if (given("green.outline"))
+                Fail(lines_.at("green.outline"), "green.outline",
+                     "an outline belongs to a real green: give its heights too (green.surface)");
+            for (const char* key : positions)
+                if (given(key))
+                    Fail(lines_.at(key), key,
+                         "a position in a raster's coordinates needs a real green: give its heights (green.surface)");
+            return;
+        }
+#ifdef PUTT_HAVE_RASTERS
+        TUserParams& u = file_.Params;
+        // The printed defaults set both to 0: a file made from them may name
+        // a surface; a slope of its own it may not.
+        const TUserParams flat{};
+        for (const char* key : {"green.slope", "green.slope_direction"})
+            if (given(key) && (key == std::string_view("green.slope") ? u.Slope != flat.Slope
+                                                                      : u.SlopeDirection != flat.SlopeDirection)) {
+                const std::uint32_t a = lines_.at("green.surface"), b = lines_.at(key);
+                Fail(std::max(a, b), a > b ? "green.surface" : key,
+                     has_lines_ ? "green.surface (line " + std::to_string(a) + ") and " + key + " (line " +
+                                      std::to_string(b) + ") both give the green's shape: give one of the two"
+                                : "green.surface and " + std::string(key) +
+                                      " both give the green's shape: give one of the two");
+            }
+        std::string missing;
+        for (const char* key : positions)
+            if (!given(key)) missing += std::string(missing.empty() ? "" : ", ") + key;
+        if (!missing.empty())
+            Fail(lines_.at("green.surface"), "green.surface",
+                 "a real green needs the hole's centre and the ball's start on it: give " + missing);
+        auto grid = std::make_shared<THeightGrid>();
+        try {
+            *grid = ReadHeightRaster(file_.Surface);
+            if (!file_.Outline.empty()) ReadOutlineRaster(file_.Outline, *grid);
+        } catch (const TRasterError& e) {
+            const char* key = file_.Outline.empty() || grid->Source.empty() ? "green.surface" : "green.outline";
+            Fail(lines_.at(key), key, e.what());
+        }
+        CheckOnGreen(*grid, u.HoleX, u.HoleY, "the hole's centre", {"hole.x", "hole.y"});
+        CheckOnGreen(*grid, u.StartX, u.StartY, "the ball's start", {"putt.start_x", "putt.start_y"});
+        const double distance = std::hypot(u.StartX - u.HoleX, u.StartY - u.HoleY);
+        if (!(distance >= u.HoleRadius))
+            FailAt({"hole.x", "hole.y", "putt.start_x", "putt.start_y", "hole.radius"},
+                   "the ball must start on the green: its start lies " + Shown(distance) +
+                       " m from the hole's centre, less than the hole's radius (" + Shown(u.HoleRadius) + " m)");
+        if (!(u.CupPlaneRadius > u.HoleRadius))
+            FailAt({"hole.plane_radius", "hole.radius"},
+                   "the even ground around the cup (plane_radius " + Shown(u.CupPlaneRadius) +
+                       " m) must reach beyond the hole's radius (" + Shown(u.HoleRadius) + " m)");
+        const auto plane = FitPlane(*grid, u.HoleX, u.HoleY, u.CupPlaneRadius);
+        if (!plane)
+            FailAt({"hole.x", "hole.y", "hole.plane_radius"},
+                   "no plane fits the green within " + Shown(u.CupPlaneRadius) + " m of the hole's centre: " +
+                       grid->Source + " has no height in a cell there, or too few cells lie within it");
+        if (plane->Grade() > kMaxCupGrade)
+            FailAt({"hole.x", "hole.y", "hole.plane_radius"},
+                   "the green falls " + Percent(plane->Grade()) + " % at the hole (the plane fitted within " +
+                       Shown(u.CupPlaneRadius) + " m): too steep to cut a cup, at most " + Percent(kMaxCupGrade) +
+                       " %");
+        u.Surface = std::move(grid);
+#endif
+    }
+
     std::string name_;
     bool has_lines_;
+    std::string folder_;
     TParamsFile file_;
     TLines lines_;
 };
@@ -325,7 +535,7 @@ std::uint32_t FirstNonAsciiOutsideComments(std::string_view text) {
 
 }  // namespace
 
-TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
+TParamsFile ReadParamsText(std::string_view text, const std::string& name, const std::string& folder) {
     if (const std::uint32_t line = FirstNonAsciiOutsideComments(text))
         throw TParamsError(name + ":" + std::to_string(line) +
                            ": a non-ASCII character outside a comment (keys and values are ASCII)");
@@ -336,7 +546,7 @@ TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
         throw TParamsError(name + ":" + std::to_string(e.source().begin.line) + ": not a TOML file: " +
                            std::string(e.description()));
     }
-    TReader reader(name, true);
+    TReader reader(name, true, folder);
     for (auto&& [table_key, table_node] : doc) {
         const std::string table(table_key.str());
         const std::uint32_t table_line = table_key.source().begin.line;
@@ -349,14 +559,15 @@ TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
         reader.CheckTable(table, table_line);
         for (auto&& [key, node] : *table_node.as_table()) {
             const std::uint32_t line = key.source().begin.line;
+            const std::string name_of_key(key.str());
             if (const auto* f = node.as_floating_point()) {
-                reader.Set(table, std::string(key.str()), line, f->get());
+                reader.Set(table, name_of_key, line, f->get());
             } else if (const auto* i = node.as_integer()) {
-                reader.Set(table, std::string(key.str()), line, i->get());
+                reader.Set(table, name_of_key, line, i->get());
+            } else if (const auto* s = node.as_string()) {
+                reader.Set(table, name_of_key, line, s->get());
             } else {
-                if (!FindKey(table, key.str()))
-                    reader.Fail(line, table + "." + std::string(key.str()), "unknown key (putt params lists the keys)");
-                reader.Fail(line, table + "." + std::string(key.str()), "must be a number");
+                reader.FailType(line, table, name_of_key);
             }
         }
     }
@@ -364,7 +575,7 @@ TParamsFile ReadParamsText(std::string_view text, const std::string& name) {
 }
 
 TParamsFile ReadParamsTables(const std::vector<TParamsTable>& tables, const std::string& name) {
-    TReader reader(name, false);
+    TReader reader(name, false, "");
     std::uint32_t place = 0;  // the order the tables and keys come in, for "the later one"
     for (const TParamsTable& table : tables) {
         reader.CheckTable(table.Name, ++place);
@@ -380,7 +591,12 @@ TParamsFile ReadParamsFile(const std::string& path) {
     } catch (const TInputError& e) {
         throw TParamsError(e.what());
     }
-    return ReadParamsText(text, path);
+    return ReadParamsText(text, path, std::filesystem::path(path).parent_path().string());
+}
+
+bool IsParamsPathKey(std::string_view table, std::string_view name) {
+    const TKey* k = FindKey(table, name);
+    return k && (k->Flags & kPath);
 }
 
 TUserParams ReadUserParamsText(std::string_view text, const std::string& name) {
@@ -406,7 +622,17 @@ std::string ParamsFileText(const TUserParams& set, double time_limit) {
             out += std::string("[") + table + "]\n";
         }
         std::string line;
-        if (k.Field) {
+        if (k.Flags & kPath) {
+            const std::string file = !set.Surface                        ? std::string()
+                                     : std::string_view(k.Name) == "surface" ? set.Surface->Source
+                                                                         : set.Surface->OutlineSource;
+            // Absolute: the printed file may be kept in any folder.
+            line = file.empty() ? std::string("# ") + k.Name + " = \"FILE\""
+                                : std::string(k.Name) + " = " +
+                                      TomlString(std::filesystem::absolute(file).lexically_normal().string(), false);
+        } else if (k.Field && (k.Flags & kOnASurface) && !set.Surface) {
+            line = std::string("# ") + k.Name + " = " + TomlFloat(*k.Field(copy));
+        } else if (k.Field) {
             line = std::string(k.Name) + " = " + TomlFloat(*k.Field(copy));
         } else if (std::string_view(k.Name) == "time_limit") {
             line = std::string(k.Name) + " = " + TomlFloat(time_limit);
@@ -425,13 +651,23 @@ std::string NonDefaultParams(const TUserParams& set) {
     const TUserParams defaults{};
     TUserParams a = set, b = defaults;
     std::string out;
+    const auto add = [&out](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
     for (const TKey& k : kKeys) {
+        if ((k.Flags & kPath) && set.Surface) {
+            const bool surface = std::string_view(k.Name) == "surface";
+            const std::string& file = surface ? set.Surface->Source : set.Surface->OutlineSource;
+            // A grid made in memory has no file: its empty name is refused
+            // when read back.
+            if (surface || !file.empty()) add(Dotted(k) + "=" + TomlString(file, true));
+        }
         if (!k.Field) continue;
         const double v = *k.Field(a);
-        // Bit for bit: -0.0 and 0.0 differ in what the simulation does with them.
-        if (std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(*k.Field(b))) continue;
-        if (!out.empty()) out += ' ';
-        out += Dotted(k) + "=" + TomlFloat(v);
+        // Bit for bit: -0.0 and 0.0 differ in what the simulation does with
+        // them. The positions on a real green always: they are required.
+        if (std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(*k.Field(b)) &&
+            !((k.Flags & kOnASurface) && set.Surface))
+            continue;
+        add(Dotted(k) + "=" + TomlFloat(v));
     }
     return out;
 }

@@ -145,6 +145,19 @@ std::variant<std::int64_t, double> ParamsNumber(py::handle value, const std::str
     throw refuse();
 }
 
+// A raster's name (green.surface, green.outline): a str, bytes or an
+// os.PathLike, as the file system has its bytes (os.fsencode); a relative
+// one starts at the working directory.
+TParamsValue ParamsPath(py::handle value, const std::string& dotted) {
+    PyObject* v = value.ptr();
+    if (!PyUnicode_Check(v) && !PyBytes_Check(v) && !PyObject_HasAttrString(v, "__fspath__"))
+        throw py::type_error("params: " + dotted + ": must be a file's name (str, bytes or os.PathLike), not " +
+                             std::string(Py_TYPE(v)->tp_name));
+    const py::object os = py::module_::import("os");
+    const py::bytes path = os.attr("fsencode")(os.attr("fspath")(value));
+    return std::string(path);
+}
+
 // The tables of a dict, {"green": {"stimp": 10.5}, ...}, as the reader takes them.
 std::vector<TParamsTable> ParamsTablesOf(const py::dict& tables) {
     std::vector<TParamsTable> result;
@@ -155,8 +168,12 @@ std::vector<TParamsTable> ParamsTablesOf(const py::dict& tables) {
                                  " is " + std::string(Py_TYPE(keys.ptr())->tp_name));
         for (const auto& [key, value] : py::reinterpret_borrow<py::dict>(keys)) {
             std::string name = NameText(key, t.Name);
-            auto number = ParamsNumber(value, t.Name + "." + name);
-            t.Values.emplace_back(std::move(name), number);
+            if (IsParamsPathKey(t.Name, name)) {
+                t.Values.emplace_back(std::move(name), ParamsPath(value, t.Name + "." + name));
+            } else {
+                const auto number = ParamsNumber(value, t.Name + "." + name);
+                t.Values.emplace_back(std::move(name), std::visit([](auto n) { return TParamsValue(n); }, number));
+            }
         }
         result.push_back(std::move(t));
     }

@@ -24,6 +24,7 @@ packages=(
   xvfb xauth fonts-dejavu-core openbox
   locales
   libtomlplusplus-dev
+  libgdal-dev libtiff-dev
   python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-matplotlib
   python3-pip python3-setuptools python3-wheel python3-venv
   slurmctld slurmd slurm-client munge parallel
@@ -31,12 +32,15 @@ packages=(
 )
 # On x86-64 the tests also cross-build for ARM64 and run that build under
 # emulation: the cross compiler, the user-mode emulator and the arm64
-# libraries beside the host's (multiarch).
+# libraries beside the host's (multiarch). GDAL's cannot be installed beside
+# the host's (libgdal-dev is not multiarch): the ARM64 build reads GeoTIFFs
+# through libtiff instead (rasters/).
 cross_arm64=false
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
   cross_arm64=true
   packages+=(g++-aarch64-linux-gnu qemu-user
-    libgtest-dev:arm64 libgmock-dev:arm64 libpng-dev:arm64 libcairo2-dev:arm64 libgif-dev:arm64)
+    libgtest-dev:arm64 libgmock-dev:arm64 libpng-dev:arm64 libcairo2-dev:arm64 libgif-dev:arm64
+    libtiff-dev:arm64)
 fi
 
 # The page: emscripten (3.1.6, clang 14) compiles the simulation, the views

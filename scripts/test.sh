@@ -82,12 +82,12 @@ cmake -S . -B build-arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPUTT_BUILD_PYTHON=OFF
 cmake --build build-arm64 --parallel "$jobs"
 # Under emulation a step costs some 70 times what it costs natively: the
-# tests of sim/, views/ and params/ (the parameter file reads back to the same
-# bits there too) run there, without the whole putts (tens of seconds each),
-# and `putt` as a whole runs the table of putts below, compared with the x87
+# tests of sim/, views/, rasters/ and params/ (the parameter file reads back
+# to the same bits there too, and a real green through libtiff) run there,
+# without the whole putts (tens of seconds each), and `putt` as a whole runs the table of putts below, compared with the x87
 # build byte for byte.
 ctest --test-dir build-arm64 --output-on-failure --parallel "$jobs" \
-  -R '^(sim|views|params)\.' -E 'sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit'
+  -R '^(sim|views|rasters|params)\.' -E 'sim\.Putt\.|sim\.StepTest\.TwoRunsFromTheSameResetAgreeBitForBit'
 
 echo "== the same table of putts from every build" >&2
 table=$(mktemp -d)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace putt {
@@ -26,6 +27,16 @@ struct THeightGrid {
     // Heights; empty when no outline was given (then every cell with a height
     // is on it).
     std::vector<std::uint8_t> Outline;
+    // The outline raster's classes where one was read, row by row as
+    // Heights, for pictures: 255 off the putting surface, 0 on it where no
+    // hole may be cut, 1 to 3 where one may (rasters/raster_reader.h); empty
+    // without an outline. The simulation does not read it.
+    std::vector<std::uint8_t> PinZones;
+    // The files the heights and the outline came from, as the parameter
+    // file's reader resolved them (empty for a grid made in memory): for
+    // messages and for printing the parameters, never opened by sim/.
+    std::string Source;
+    std::string OutlineSource;
 
     double At(int column, int row) const { return Heights[static_cast<std::size_t>(row) * Columns + column]; }
     bool HasHeight(int column, int row) const { return !std::isnan(At(column, row)); }

@@ -48,7 +48,9 @@ TEST(ParamsFile, EveryKeyHasItsUnitOrMeaningInAComment) {
             ++keys;
             EXPECT_NE(line.find(" # "), std::string::npos) << line;
         }
-    EXPECT_EQ(keys, 2 + 2 + 2 + 2 + 4 * 4 + 4 + 2) << "ball, hole, putt, slope, surfaces, air, simulation";
+    // The real green's surface, outline and positions are comments in the
+    // defaults (they need a raster); the cup's plane radius is a key.
+    EXPECT_EQ(keys, 2 + 3 + 2 + 2 + 4 * 4 + 4 + 2) << "ball, hole, putt, slope, surfaces, air, simulation";
 }
 
 TEST(ParamsFile, ValuesThatNeedAllSeventeenDigitsReadBackExactly) {

@@ -169,3 +169,18 @@ def test_the_aims_are_described():
     # What an aim is, in the help of both functions that take one.
     assert "aim: the ball starts on the line to the hole" in puttsim.run.__doc__
     assert "aims: in place of offsets" in puttsim.capture_map.__doc__
+
+
+def test_params_dict_names_rasters_from_the_working_directory(tmp_path, monkeypatch):
+    # A real green's rasters by name: a str or an os.PathLike, relative to
+    # the working directory; anything else is no file's name.
+    monkeypatch.chdir(tmp_path)
+    places = {"hole": {"x": 0.0, "y": 0.0}, "putt": {"start_x": 1.0, "start_y": 0.0}}
+    for name in ["missing.tif", tmp_path.relative_to(tmp_path) / "missing.tif"]:
+        with pytest.raises(ValueError) as refused:
+            puttsim.run(1.0, 0, params={"green": {"surface": name}, **places})
+        assert str(refused.value) == "params: green.surface: missing.tif: cannot read it: no such file"
+    with pytest.raises(TypeError, match=r"^params: green\.surface: must be a file's name"):
+        puttsim.run(1.0, 0, params={"green": {"surface": 3}})
+    with pytest.raises(TypeError, match=r"^params: green\.stimp: must be a number"):
+        puttsim.run(1.0, 0, params={"green": {"stimp": "10"}})
