@@ -1,0 +1,301 @@
+#include "sim/green_surface.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "sim/ball_state.h"
+#include "sim/user_params.h"
+
+namespace putt {
+namespace {
+
+constexpr std::int64_t kPad = 3;        // nodes of padding on every side: a stencil reaches two beyond its cell
+constexpr double kLevelResidual = 1e-9;  // m: a raster no further than this off its plane is the plane
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The Catmull-Rom weights of the four nodes j-1, j, j+1, j+2 at t in [0, 1]
+// between j and j+1, and their derivatives in t.
+struct TWeights {
+    double W[4];
+    double DW[4];
+};
+
+TWeights CatmullRom(double t) {
+    const double t2 = t * t, t3 = t2 * t;
+    return {{(-t3 + 2 * t2 - t) * 0.5, (3 * t3 - 5 * t2 + 2) * 0.5, (-3 * t3 + 4 * t2 + t) * 0.5, (t3 - t2) * 0.5},
+            {(-3 * t2 + 4 * t - 1) * 0.5, (9 * t2 - 10 * t) * 0.5, (-9 * t2 + 8 * t + 1) * 0.5, (3 * t2 - 2 * t) * 0.5}};
+}
+
+// The base node of a coordinate and the fraction past it, the base kept
+// where its stencil lies inside `count` nodes (off the raster: the edge's
+// patch, its fraction held to [0, 1]; a NaN goes to the first patch).
+void Base(double c, std::int64_t count, std::int64_t& base, double& t) {
+    double f = std::floor(c);
+    const double lo = 1, hi = static_cast<double>(count - 3);
+    if (!(f >= lo)) f = lo;
+    if (f > hi) f = hi;
+    t = c - f;
+    if (!(t >= 0)) t = 0;
+    if (t > 1) t = 1;
+    base = static_cast<std::int64_t>(f);
+}
+
+// Bounds of a Catmull-Rom patch from the values of its stencil, m their least,
+// M their largest: the weights of t sum to 1, their negative ones to at most
+// t (1 - t) / 2 <= 1/8, so the tensor product's negative products sum to at
+// most 2 (1/8) (9/8) = 9/32; a value lies within 9/32 (M - m) of [m, M].
+// The derivative of a row's cubic is sum c_k (p_{k+1} - p_k) with
+// sum |c_k| <= 1.5 (its largest, at t = 1/2), and the other axis's weights sum
+// in magnitude to at most 1 + 2 (1/8).
+constexpr double kOvershoot = 9.0 / 32;
+constexpr double kSlopeFactor = 1.5 * 1.25;
+
+}  // namespace
+
+TGreenSurface::TGreenSurface(const TUserParams& set) : grid_(set.Surface) {
+    if (!grid_) throw std::invalid_argument("no green's heights");
+    const THeightGrid& g = *grid_;
+    const auto fit = FitPlane(g, set.HoleX, set.HoleY, set.CupPlaneRadius);
+    if (!fit) throw std::invalid_argument("no plane can be fitted to the green around the hole");
+    if (!g.CellAt(set.StartX, set.StartY) || !g.CellAt(set.HoleX, set.HoleY))
+        throw std::invalid_argument("the hole or the start lies off the raster");
+    const double a = fit->SlopeX, b = fit->SlopeY;  // rise over run along east and north
+    const double length = std::sqrt(1 + a * a + b * b);
+    const double cos_theta = 1 / length;
+    n_[0] = -a / length;
+    n_[1] = -b / length;
+    n_[2] = cos_theta;
+    origin_[0] = set.HoleX;
+    origin_[1] = set.HoleY;
+    origin_[2] = fit->Height;
+    // x: from the start's point of the plane to the hole's, in the plane.
+    const double dx = set.HoleX - set.StartX, dy = set.HoleY - set.StartY, dz = a * dx + b * dy;
+    start_distance_ = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(start_distance_ > 0)) throw std::invalid_argument("the start is the hole");
+    ex_[0] = dx / start_distance_;
+    ex_[1] = dy / start_distance_;
+    ex_[2] = dz / start_distance_;
+    // y = n x x
+    ey_[0] = n_[1] * ex_[2] - n_[2] * ex_[1];
+    ey_[1] = n_[2] * ex_[0] - n_[0] * ex_[2];
+    ey_[2] = n_[0] * ex_[1] - n_[1] * ex_[0];
+
+    // Gravity in the frame, (GX, GY, -G): the down vector's components.
+    const double g0 = set.G;
+    level_ = a == 0 && b == 0;
+    normal_gravity_ = level_ ? g0 : g0 * n_[2];
+    gravity_x_ = level_ ? 0 : -g0 * ex_[2];
+    gravity_y_ = level_ ? 0 : -g0 * ey_[2];
+    const double grade = std::sqrt(a * a + b * b);
+    slope_ = 100 * grade;
+    slope_direction_ = level_ ? 0 : std::atan2(gravity_y_, gravity_x_) * (180 / 3.14159265358979323846);
+
+    plane_radius_ = set.CupPlaneRadius;
+    blend_radius_ = 2 * set.CupPlaneRadius;
+    plane_radius2_ = plane_radius_ * plane_radius_;
+    blend_radius2_ = blend_radius_ * blend_radius_;
+
+    // The frame's (x, y) in nodes: the in-plane point's raster (X, Y) is
+    // origin + x ex + y ey (east, north), and the node coordinates are
+    // u = (X - West) / Cell - 1/2 + kPad east, v = (North - Y) / Cell - 1/2 + kPad south.
+    const double cell = g.Cell;
+    u0_ = (set.HoleX - g.West) / cell - 0.5 + kPad;
+    v0_ = (g.North - set.HoleY) / cell - 0.5 + kPad;
+    ux_ = ex_[0] / cell;
+    uy_ = ey_[0] / cell;
+    vx_ = -ex_[1] / cell;
+    vy_ = -ey_[1] / cell;
+
+    // The residual heights along the normal at the nodes, NaN without data.
+    columns_ = g.Columns + 2 * kPad;
+    rows_ = g.Rows + 2 * kPad;
+    nodes_.assign(static_cast<std::size_t>(columns_ * rows_), kNaN);
+    const auto node = [&](std::int64_t column, std::int64_t row) -> double& {
+        return nodes_[static_cast<std::size_t>(row * columns_ + column)];
+    };
+    double largest = 0;  // m
+    for (int row = 0; row < g.Rows; ++row)
+        for (int column = 0; column < g.Columns; ++column) {
+            if (!g.HasHeight(column, row)) continue;
+            const double u = g.CentreX(column) - set.HoleX, v = g.CentreY(row) - set.HoleY;
+            const double off = (g.At(column, row) - (fit->Height + a * u + b * v)) * cos_theta;
+            node(column + kPad, row + kPad) = off;
+            largest = std::max(largest, std::fabs(off));
+        }
+    curved_ = largest > kLevelResidual;
+    if (!curved_)
+        for (double& h : nodes_)
+            if (!std::isnan(h)) h = 0;
+    // Heights where the raster has none, next to its data, so that every
+    // stencil of a cell with data holds numbers: twice the mean of the
+    // neighbours that have one; the rest 0 (the plane).
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<double> filled = nodes_;
+        for (std::int64_t row = 0; row < rows_; ++row)
+            for (std::int64_t column = 0; column < columns_; ++column) {
+                if (!std::isnan(node(column, row))) continue;
+                double sum = 0;
+                int count = 0;
+                for (std::int64_t r = std::max<std::int64_t>(row - 1, 0); r <= std::min(row + 1, rows_ - 1); ++r)
+                    for (std::int64_t c = std::max<std::int64_t>(column - 1, 0); c <= std::min(column + 1, columns_ - 1);
+                         ++c)
+                        if (const double h = node(c, r); !std::isnan(h)) {
+                            sum += h;
+                            ++count;
+                        }
+                if (count > 0) filled[static_cast<std::size_t>(row * columns_ + column)] = sum / count;
+            }
+        nodes_ = std::move(filled);
+    }
+    for (double& h : nodes_)
+        if (std::isnan(h)) h = 0;
+
+    BuildBounds(set);
+}
+
+void TGreenSurface::BuildBounds(const TUserParams& set) {
+    const THeightGrid& g = *grid_;
+    const auto node = [&](std::int64_t column, std::int64_t row) {
+        return nodes_[static_cast<std::size_t>(row * columns_ + column)];
+    };
+    // The largest singular value of the map from (du, dv) slopes to (dx, dy)
+    // ones, (DX, DY) = J^T (Du, Dv).
+    const double f2 = ux_ * ux_ + uy_ * uy_ + vx_ * vx_ + vy_ * vy_;
+    const double det = ux_ * vy_ - uy_ * vx_;
+    const double stretch = std::sqrt((f2 + std::sqrt(std::max(f2 * f2 - 4 * det * det, 0.0))) / 2);
+    const double ring = 1.5 / (blend_radius_ - plane_radius_);  // 1/m, the blend weight's steepest slope
+    double steepest = 0;  // dD per m of the frame
+    edge_potential_ = std::numeric_limits<double>::infinity();
+    for (int row = 0; row < g.Rows; ++row)
+        for (int column = 0; column < g.Columns; ++column) {
+            if (!g.OnGreen(column, row)) continue;
+            // The 5 x 5 nodes of the patches that the cell overlaps.
+            const std::int64_t c0 = column + kPad, r0 = row + kPad;
+            double least = std::numeric_limits<double>::infinity(), most = -least, du = 0, dv = 0;
+            for (std::int64_t r = r0 - 2; r <= r0 + 2; ++r)
+                for (std::int64_t c = c0 - 2; c <= c0 + 2; ++c) {
+                    least = std::min(least, node(c, r));
+                    most = std::max(most, node(c, r));
+                    if (c < c0 + 2) du = std::max(du, std::fabs(node(c + 1, r) - node(c, r)));
+                    if (r < r0 + 2) dv = std::max(dv, std::fabs(node(c, r + 1) - node(c, r)));
+                }
+            const double low = least - kOvershoot * (most - least), high = most + kOvershoot * (most - least);
+            // The cell's corners in the frame, and whether the blend reaches it.
+            std::array<std::array<double, 2>, 4> corners{};
+            bool near_hole = false;
+            for (int k = 0; k < 4; ++k) {
+                const double X = g.West + (column + (k & 1)) * g.Cell, Y = g.North - (row + (k >> 1)) * g.Cell;
+                FromRaster(X, Y, corners[k][0], corners[k][1]);
+            }
+            {
+                // Within the blend's radius of the hole, the cell's nearest point being no nearer
+                // than its centre less half its diagonal.
+                double cx = 0, cy = 0;
+                FromRaster(g.CentreX(column), g.CentreY(row), cx, cy);
+                const double reach = blend_radius_ + g.Cell;  // m, with half a diagonal and more to spare
+                near_hole = cx * cx + cy * cy < reach * reach;
+            }
+            double grad = kSlopeFactor * std::sqrt(du * du + dv * dv) * stretch;
+            if (near_hole) grad += std::max(std::fabs(low), std::fabs(high)) * ring;
+            steepest = std::max(steepest, grad);
+
+            // On the edge: a neighbour (of eight) off the putting surface or off the raster.
+            bool edge = false;
+            for (int r = row - 1; r <= row + 1 && !edge; ++r)
+                for (int c = column - 1; c <= column + 1 && !edge; ++c)
+                    edge = r < 0 || c < 0 || r >= g.Rows || c >= g.Columns || !g.OnGreen(c, r);
+            if (!edge) continue;
+            const double least_d = near_hole ? std::min(low, 0.0) : low;
+            double pull = -std::numeric_limits<double>::infinity();  // the in-plane part's largest GX x + GY y
+            for (const auto& corner : corners) pull = std::max(pull, gravity_x_ * corner[0] + gravity_y_ * corner[1]);
+            edge_potential_ = std::min(edge_potential_, normal_gravity_ * least_d - pull);
+        }
+    // The surface's tilt against the level: at most its tilt against the
+    // plane, atan(steepest), plus the plane's, theta; gravity's pull along
+    // it g sin of that, without a function but sqrt: sin(a + t) = sin a cos t
+    // + cos a sin t, and g itself past a right angle.
+    const double g0 = set.G;
+    const double sin_a = steepest / std::sqrt(1 + steepest * steepest), cos_a = 1 / std::sqrt(1 + steepest * steepest);
+    const double sin_t = std::sqrt(1 - n_[2] * n_[2]), cos_t = n_[2];
+    steepest_pull_ = cos_a * cos_t - sin_a * sin_t <= 0 ? g0 : g0 * (sin_a * cos_t + cos_a * sin_t);
+}
+
+TSurfacePoint TGreenSurface::Raster(double x, double y) const {
+    const double u = u0_ + x * ux_ + y * uy_;
+    const double v = v0_ + x * vx_ + y * vy_;
+    std::int64_t cu = 0, cv = 0;
+    double t = 0, s = 0;
+    Base(u, columns_, cu, t);
+    Base(v, rows_, cv, s);
+    const TWeights wu = CatmullRom(t), wv = CatmullRom(s);
+    double d = 0, du = 0, dv = 0;
+    const double* row = &nodes_[static_cast<std::size_t>((cv - 1) * columns_ + (cu - 1))];
+    for (int i = 0; i < 4; ++i, row += columns_) {
+        const double along = wu.W[0] * row[0] + wu.W[1] * row[1] + wu.W[2] * row[2] + wu.W[3] * row[3];
+        const double slope = wu.DW[0] * row[0] + wu.DW[1] * row[1] + wu.DW[2] * row[2] + wu.DW[3] * row[3];
+        d += wv.W[i] * along;
+        du += wv.W[i] * slope;
+        dv += wv.DW[i] * along;
+    }
+    // Per node to per metre of the frame: dD/dx = dD/du du/dx + dD/dv dv/dx.
+    return {d, du * ux_ + dv * vx_, du * uy_ + dv * vy_};
+}
+
+TSurfacePoint TGreenSurface::Blend(TSurfacePoint raw, double x, double y, double rho2) const {
+    // Between the plane's radius and the blend's: weight w = q² (3 - 2 q) of
+    // q = (rho - R0) / (R1 - R0), 0 with a level slope at R0, 1 with a level
+    // slope at R1; D = w raw, grad D = w grad raw + raw w'(rho) (x, y) / rho.
+    const double rho = std::sqrt(rho2);
+    const double width = blend_radius_ - plane_radius_;
+    const double q = (rho - plane_radius_) / width;
+    const double w = q * q * (3 - 2 * q);
+    const double slope = 6 * q * (1 - q) / width / rho;  // w'(rho) / rho, 1/m²
+    return {w * raw.D, w * raw.DX + raw.D * slope * x, w * raw.DY + raw.D * slope * y};
+}
+
+bool TGreenSurface::OnGreen(double x, double y) const {
+    const double u = u0_ + x * ux_ + y * uy_;
+    const double v = v0_ + x * vx_ + y * vy_;
+    // The cell around a node reaches half a cell either side of it.
+    const double column = std::floor(u + 0.5) - kPad, row = std::floor(v + 0.5) - kPad;
+    if (!(column >= 0 && column < grid_->Columns && row >= 0 && row < grid_->Rows)) return false;
+    return grid_->OnGreen(static_cast<int>(column), static_cast<int>(row));
+}
+
+TRasterPoint TGreenSurface::ToRaster(double x, double y, double z) const {
+    return {origin_[0] + x * ex_[0] + y * ey_[0] + z * n_[0], origin_[1] + x * ex_[1] + y * ey_[1] + z * n_[1],
+            origin_[2] + x * ex_[2] + y * ey_[2] + z * n_[2]};
+}
+
+void TGreenSurface::FromRaster(double X, double Y, double& x, double& y) const {
+    // The plane's point over (X, Y), relative to the origin: its height
+    // follows from the normal, n . p = 0.
+    const double px = X - origin_[0], py = Y - origin_[1];
+    const double pz = -(n_[0] * px + n_[1] * py) / n_[2];
+    x = px * ex_[0] + py * ex_[1] + pz * ex_[2];
+    y = px * ey_[0] + py * ey_[1] + pz * ey_[2];
+}
+
+std::shared_ptr<const TGreenSurface> GreenSurfaceOf(const TUserParams& set) {
+    if (!set.Surface) return nullptr;
+    using TKey = std::array<std::uint64_t, 6>;
+    struct TKept {
+        const THeightGrid* Grid = nullptr;
+        TKey Key{};
+        std::shared_ptr<const TGreenSurface> Surface;
+    };
+    static PUTT_STATE_STORAGE TKept kept;
+    const TKey key{std::bit_cast<std::uint64_t>(set.HoleX), std::bit_cast<std::uint64_t>(set.HoleY),
+                   std::bit_cast<std::uint64_t>(set.StartX), std::bit_cast<std::uint64_t>(set.StartY),
+                   std::bit_cast<std::uint64_t>(set.CupPlaneRadius), std::bit_cast<std::uint64_t>(set.G)};
+    if (kept.Surface && kept.Grid == set.Surface.get() && kept.Key == key) return kept.Surface;
+    auto surface = std::make_shared<const TGreenSurface>(set);
+    kept = {set.Surface.get(), key, surface};
+    return surface;
+}
+
+}  // namespace putt
