@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "putts/number_format.h"
+#include "sim/green_surface.h"
 
 namespace putt {
 namespace {
@@ -92,6 +93,9 @@ TShard ParseShard(std::string_view text) {
 std::vector<TPuttResult> RunPutts(const std::vector<TPuttSetup>& setups, const TUserParams& params,
                                   unsigned threads, const TBatchHooks& hooks) {
     std::vector<TPuttResult> results(setups.size());
+    // A real green that cannot be built is refused here, on the caller's
+    // thread, not by every worker.
+    if (params.Surface) GreenSurfaceOf(params);
     // Workers take the next putt not yet taken; each result is written by one
     // worker only, so the results need no lock, and their order is the
     // setups' whatever finishes first.
