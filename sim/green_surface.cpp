@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -17,32 +18,14 @@ constexpr std::int64_t kPad = 3;        // nodes of padding on every side: a ste
 constexpr double kLevelResidual = 1e-9;  // m: a raster no further than this off its plane is the plane
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The Catmull-Rom weights of the four nodes j-1, j, j+1, j+2 at t in [0, 1]
-// between j and j+1, and their derivatives in t.
-struct TWeights {
-    double W[4];
-    double DW[4];
-};
-
-TWeights CatmullRom(double t) {
-    const double t2 = t * t, t3 = t2 * t;
-    return {{(-t3 + 2 * t2 - t) * 0.5, (3 * t3 - 5 * t2 + 2) * 0.5, (-3 * t3 + 4 * t2 + t) * 0.5, (t3 - t2) * 0.5},
-            {(-3 * t2 + 4 * t - 1) * 0.5, (9 * t2 - 10 * t) * 0.5, (-9 * t2 + 8 * t + 1) * 0.5, (3 * t2 - 2 * t) * 0.5}};
+// The cubic's coefficients of Catmull-Rom's spline between p0 and p1, with
+// tangents (p1 - p_1) / 2 and (p2 - p0) / 2 there: f(t) = c0 + c1 t + c2 t²
+// + c3 t³.
+std::array<double, 4> CatmullRom(double pm, double p0, double p1, double p2) {
+    return {p0, (p1 - pm) * 0.5, pm - 2.5 * p0 + 2 * p1 - 0.5 * p2, (p2 - pm) * 0.5 + (p0 - p1) * 1.5};
 }
 
-// The base node of a coordinate and the fraction past it, the base kept
-// where its stencil lies inside `count` nodes (off the raster: the edge's
-// patch, its fraction held to [0, 1]; a NaN goes to the first patch).
-void Base(double c, std::int64_t count, std::int64_t& base, double& t) {
-    double f = std::floor(c);
-    const double lo = 1, hi = static_cast<double>(count - 3);
-    if (!(f >= lo)) f = lo;
-    if (f > hi) f = hi;
-    t = c - f;
-    if (!(t >= 0)) t = 0;
-    if (t > 1) t = 1;
-    base = static_cast<std::int64_t>(f);
-}
+std::atomic<std::uint64_t> Serials{0};
 
 // Bounds of a Catmull-Rom patch from the values of its stencil, m their least,
 // M their largest: the weights of t sum to 1, their negative ones to at most
@@ -111,8 +94,11 @@ TGreenSurface::TGreenSurface(const TUserParams& set) : grid_(set.Surface) {
     vy_ = -ey_[1] / cell;
 
     // The residual heights along the normal at the nodes, NaN without data.
+    serial_ = ++Serials;
     columns_ = g.Columns + 2 * kPad;
     rows_ = g.Rows + 2 * kPad;
+    last_u_ = static_cast<double>(columns_ - 2);
+    last_v_ = static_cast<double>(rows_ - 2);
     nodes_.assign(static_cast<std::size_t>(columns_ * rows_), kNaN);
     const auto node = [&](std::int64_t column, std::int64_t row) -> double& {
         return nodes_[static_cast<std::size_t>(row * columns_ + column)];
@@ -224,25 +210,25 @@ void TGreenSurface::BuildBounds(const TUserParams& set) {
     steepest_pull_ = cos_a * cos_t - sin_a * sin_t <= 0 ? g0 : g0 * (sin_a * cos_t + cos_a * sin_t);
 }
 
-TSurfacePoint TGreenSurface::Raster(double x, double y) const {
-    const double u = u0_ + x * ux_ + y * uy_;
-    const double v = v0_ + x * vx_ + y * vy_;
-    std::int64_t cu = 0, cv = 0;
-    double t = 0, s = 0;
-    Base(u, columns_, cu, t);
-    Base(v, rows_, cv, s);
-    const TWeights wu = CatmullRom(t), wv = CatmullRom(s);
-    double d = 0, du = 0, dv = 0;
-    const double* row = &nodes_[static_cast<std::size_t>((cv - 1) * columns_ + (cu - 1))];
-    for (int i = 0; i < 4; ++i, row += columns_) {
-        const double along = wu.W[0] * row[0] + wu.W[1] * row[1] + wu.W[2] * row[2] + wu.W[3] * row[3];
-        const double slope = wu.DW[0] * row[0] + wu.DW[1] * row[1] + wu.DW[2] * row[2] + wu.DW[3] * row[3];
-        d += wv.W[i] * along;
-        du += wv.W[i] * slope;
-        dv += wv.DW[i] * along;
+void TGreenSurface::Coefficients(std::int64_t patch, TPatchCache& cache) const {
+    // Along u in each of the four rows, then along v in each power of t.
+    const double* first = &nodes_[static_cast<std::size_t>(patch - columns_ - 1)];
+    std::array<std::array<double, 4>, 4> rows;
+    for (int i = 0; i < 4; ++i) {
+        const double* p = first + i * columns_;
+        rows[i] = CatmullRom(p[0], p[1], p[2], p[3]);
     }
-    // Per node to per metre of the frame: dD/dx = dD/du du/dx + dD/dv dv/dx.
-    return {d, du * ux_ + dv * vx_, du * uy_ + dv * vy_};
+    for (int k = 0; k < 4; ++k) {
+        const std::array<double, 4> c = CatmullRom(rows[0][k], rows[1][k], rows[2][k], rows[3][k]);
+        for (int j = 0; j < 4; ++j) cache.A[j][k] = c[j];
+    }
+    for (int j = 0; j < 4; ++j) {
+        cache.T[j][0] = cache.A[j][1];
+        cache.T[j][1] = 2 * cache.A[j][2];
+        cache.T[j][2] = 3 * cache.A[j][3];
+    }
+    cache.Patch = patch;
+    cache.Surface = serial_;
 }
 
 TSurfacePoint TGreenSurface::Blend(TSurfacePoint raw, double x, double y, double rho2) const {

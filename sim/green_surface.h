@@ -48,6 +48,19 @@ struct TRasterPoint {
     double Z = 0;
 };
 
+// The bicubic polynomial of the patch a point lies in, kept by the caller
+// between evaluations: a ball stays in one patch (a cell's width, 0.25 m)
+// for a hundred thousand steps, and its coefficients are those of the
+// patch whoever computes them, so keeping them changes no bit.
+struct TPatchCache {
+    std::uint64_t Surface = 0;  // the surface's serial number (0: none)
+    std::int64_t Patch = -1;    // the patch's first node, row * columns + column
+    // D = sum A[j][k] s^j t^k (t along u, s along v); dD/dt's coefficients
+    // k A[j][k] as T[j][k - 1].
+    double A[4][4]{};
+    double T[4][3]{};
+};
+
 class TGreenSurface {
 public:
     // The surface of `set` (set.Surface must hold a grid). Throws
@@ -74,16 +87,54 @@ public:
 
     // D and its exact slopes at (x, y) of the frame. Anywhere, also off the
     // raster (where it gives the nearest edge's surface): finite for finite
-    // x, y.
-    TSurfacePoint At(double x, double y) const {
+    // x, y. `cache` keeps the last patch's polynomial.
+    TSurfacePoint At(double x, double y, TPatchCache& cache) const {
         const double rho2 = x * x + y * y;
         if (rho2 <= plane_radius2_) return {};
-        const TSurfacePoint raw = Raster(x, y);
+        const TSurfacePoint raw = Raster(x, y, cache);
         if (rho2 >= blend_radius2_) return raw;
         return Blend(raw, x, y, rho2);
     }
+    TSurfacePoint At(double x, double y) const {
+        TPatchCache cache;
+        return At(x, y, cache);
+    }
     // The residual of the raster alone, without the cup's plane and blend.
-    TSurfacePoint Raster(double x, double y) const;
+    TSurfacePoint Raster(double x, double y, TPatchCache& cache) const {
+        // The node coordinates, the patch's first node and the fractions
+        // past it, t and s: a patch spans nodes j-1..j+2 about [j, j+1].
+        // Off the raster the edge's patch, its fraction held to [0, 1]; a
+        // NaN goes to the first patch.
+        double u = u0_ + x * ux_ + y * uy_;
+        double v = v0_ + x * vx_ + y * vy_;
+        if (!(u >= 1)) u = 1;
+        if (u > last_u_) u = last_u_;
+        if (!(v >= 1)) v = 1;
+        if (v > last_v_) v = last_v_;
+        std::int64_t column = static_cast<std::int64_t>(u), row = static_cast<std::int64_t>(v);  // u, v >= 1
+        if (column > last_u_ - 1) column = static_cast<std::int64_t>(last_u_) - 1;
+        if (row > last_v_ - 1) row = static_cast<std::int64_t>(last_v_) - 1;
+        const double t = u - static_cast<double>(column), s = v - static_cast<double>(row);
+        const std::int64_t patch = row * columns_ + column;
+        if (cache.Patch != patch || cache.Surface != serial_) [[unlikely]]
+            Coefficients(patch, cache);
+        const auto& a = cache.A;
+        const auto& d = cache.T;
+        double c[4], ct[4];
+        for (int j = 0; j < 4; ++j) {
+            c[j] = a[j][0] + t * (a[j][1] + t * (a[j][2] + t * a[j][3]));
+            ct[j] = d[j][0] + t * (d[j][1] + t * d[j][2]);
+        }
+        const double D = c[0] + s * (c[1] + s * (c[2] + s * c[3]));
+        const double Dt = ct[0] + s * (ct[1] + s * (ct[2] + s * ct[3]));
+        const double Ds = c[1] + s * (2 * c[2] + s * (3 * c[3]));
+        // Per node to per metre of the frame: dD/dx = dD/du du/dx + dD/dv dv/dx.
+        return {D, Dt * ux_ + Ds * vx_, Dt * uy_ + Ds * vy_};
+    }
+    TSurfacePoint Raster(double x, double y) const {
+        TPatchCache cache;
+        return Raster(x, y, cache);
+    }
 
     // Whether the point of the raster under (x, y) lies on the putting
     // surface: on a cell with a height, and inside the outline if one is
@@ -119,6 +170,8 @@ public:
 private:
     TSurfacePoint Blend(TSurfacePoint raw, double x, double y, double rho2) const;
     void BuildBounds(const TUserParams& set);
+    // The polynomial of the patch whose first node is `patch` into `cache`.
+    void Coefficients(std::int64_t patch, TPatchCache& cache) const;
 
     std::shared_ptr<const THeightGrid> grid_;
     double slope_ = 0, slope_direction_ = 0, start_distance_ = 0;
@@ -137,6 +190,8 @@ private:
     // no height, the mean of its neighbours' (two passes), else 0.
     std::vector<double> nodes_;
     std::int64_t columns_ = 0, rows_ = 0;  // of nodes_, padding included
+    double last_u_ = 0, last_v_ = 0;       // the last node coordinates a patch reaches: columns_ - 2, rows_ - 2
+    std::uint64_t serial_ = 0;             // this surface among all built, from 1
     double edge_potential_ = 0, steepest_pull_ = 0;
 };
 

@@ -37,6 +37,11 @@ namespace putt {
 
 PUTT_STATE_STORAGE constinit unsigned LastStepContacts = 0;
 
+namespace {
+// The patch of a real green's surface under this thread's ball.
+PUTT_STATE_STORAGE constinit TPatchCache StepPatch{};
+}  // namespace
+
 namespace detail {
 namespace {
 
@@ -106,18 +111,18 @@ void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
 // n = (-DX, -DY, 1) / L (L = sqrt(1 + DX² + DY²), L1 = sqrt(1 + DX²)), the
 // green's contact is resolved there as on the plane (its axes are the
 // frame's), and the result turned back. The turns are plain double, in a
-// fixed order, like the surface itself.
+// fixed order, like the surface itself. `L2` is L².
 template <class ext, bool AlongSpin>
-void ApplyCurvedContact(const TSurfacePoint& at, double L, TBallState& b, TSimParams& p) {
+void ApplyCurvedContact(const TSurfacePoint& at, double L2, TBallState& b, TSimParams& p) {
     TakeBack<ext>(b, p.Dt);
     p.Mu = p.Friction[skGreen];
-    const double L1 = std::sqrt(1 + at.DX * at.DX);
-    const double t1[3] = {1 / L1, 0, at.DX / L1};
-    const double LL1 = L * L1;
-    const double t2[3] = {-at.DX * at.DY / LL1, (1 + at.DX * at.DX) / LL1, at.DY / LL1};
-    const double n[3] = {-at.DX / L, -at.DY / L, 1 / L};
+    const double L = std::sqrt(L2), L1 = std::sqrt(1 + at.DX * at.DX);
+    const double iL = 1 / L, iL1 = 1 / L1, iLL1 = iL * iL1;
+    const double t1[3] = {iL1, 0, at.DX * iL1};
+    const double t2[3] = {-at.DX * at.DY * iLL1, (1 + at.DX * at.DX) * iLL1, at.DY * iLL1};
+    const double n[3] = {-at.DX * iL, -at.DY * iL, iL};
     const auto into = [&](double x, double y, double z, double& a1, double& a2, double& an) {
-        a1 = t1[0] * x + t1[1] * y + t1[2] * z;
+        a1 = t1[0] * x + t1[2] * z;
         a2 = t2[0] * x + t2[1] * y + t2[2] * z;
         an = n[0] * x + n[1] * y + n[2] * z;
     };
@@ -127,7 +132,7 @@ void ApplyCurvedContact(const TSurfacePoint& at, double L, TBallState& b, TSimPa
     ResolveContactIn<ext, AlongSpin>(local, skGreen);
     const auto back = [&](double a1, double a2, double an, double& x, double& y, double& z) {
         x = t1[0] * a1 + t2[0] * a2 + n[0] * an;
-        y = t1[1] * a1 + t2[1] * a2 + n[1] * an;
+        y = t2[1] * a2 + n[1] * an;
         z = t1[2] * a1 + t2[2] * a2 + n[2] * an;
     };
     back(local.VX, local.VY, local.VZ, b.VX, b.VY, b.VZ);
@@ -241,9 +246,11 @@ template <class ext, bool Sloped, bool AlongSpin, bool Curved = false>
         // it is touched when the centre lies less than r from the tangent
         // plane under it, Z - D < r L.
         if (R2 > p.Surface->PlaneRadius2()) {
-            const TSurfacePoint at = p.Surface->At(b.X, b.Y);
-            const double L = std::sqrt(1 + at.DX * at.DX + at.DY * at.DY);
-            if (b.Z - at.D < p.BallRadius * L) ApplyCurvedContact<ext, AlongSpin>(at, L, b, p);
+            const TSurfacePoint at = p.Surface->At(b.X, b.Y, StepPatch);
+            // Z - D < r L, as Z - D < r or (Z - D)² < r² L², without a root.
+            const double gap = b.Z - at.D, L2 = 1 + at.DX * at.DX + at.DY * at.DY;
+            if (gap < p.BallRadius || gap * gap < p.BallRadius * p.BallRadius * L2)
+                ApplyCurvedContact<ext, AlongSpin>(at, L2, b, p);
             if (LastStepContacts == 0) FreeFlight<ext, true>(b, p, at.D);
             return;
         }
@@ -279,10 +286,10 @@ template <class ext, bool Sloped, bool AlongSpin, bool Curved = false>
 }  // namespace
 
 void SimulationStepChecked() {
-    if (Params.Curved)
-        SimulationStepIn<TCheckedExt, true, true, true>(Ball);
-    else if (Params.Sloped)
+    if (Params.Sloped)
         SimulationStepIn<TCheckedExt, true, true>(Ball);
+    else if (Params.Curved)
+        SimulationStepIn<TCheckedExt, true, true, true>(Ball);
     else if (Params.RollAlongSpin)
         SimulationStepIn<TCheckedExt, false, true>(Ball);
     else
@@ -291,10 +298,10 @@ void SimulationStepChecked() {
 
 void SimulationStepFast() {
     if (Params.RollAlongSpin) [[unlikely]] {
-        if (Params.Curved)
-            SimulationStepIn<ext, true, true, true>(Ball);
-        else if (Params.Sloped)
+        if (Params.Sloped)
             SimulationStepIn<ext, true, true>(Ball);
+        else if (Params.Curved)
+            SimulationStepIn<ext, true, true, true>(Ball);
         else
             SimulationStepIn<ext, false, true>(Ball);
     } else {
@@ -319,11 +326,11 @@ void SimulationStep() {
     // One test for the window's putt: a sloped green always rolls along the
     // spin (UseUserParams, SetInitialPosition).
     if (Params.RollAlongSpin) [[unlikely]] {
-        if (Params.Curved)
+        if (Params.Sloped)
+            RunStoppingAtFirstFault(SimulationStepIn<ext, true, true>, SimulationStepIn<TCheckedExt, true, true>);
+        else if (Params.Curved)
             RunStoppingAtFirstFault(SimulationStepIn<ext, true, true, true>,
                                     SimulationStepIn<TCheckedExt, true, true, true>);
-        else if (Params.Sloped)
-            RunStoppingAtFirstFault(SimulationStepIn<ext, true, true>, SimulationStepIn<TCheckedExt, true, true>);
         else
             RunStoppingAtFirstFault(SimulationStepIn<ext, false, true>, SimulationStepIn<TCheckedExt, false, true>);
     } else {

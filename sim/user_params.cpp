@@ -39,9 +39,9 @@ void UseUserParams(const TUserParams& set) {
         p.G = green.NormalGravity();
         p.GX = green.GravityX();
         p.GY = green.GravityY();
-        p.Sloped = p.GX != 0 || p.GY != 0;
         p.Surface = &green;
         p.Curved = green.Curved();
+        p.Sloped = !p.Curved && (p.GX != 0 || p.GY != 0);
     } else if (set.Slope != 0) {
         // A grade s (rise over run) is a slope angle theta with tan(theta) = s:
         // cos(theta) = 1 / sqrt(1 + s²), sin(theta) = s / sqrt(1 + s²), in
