@@ -38,13 +38,13 @@ TFate FateOnGreen(const TBallState& b, const TSimParams& p, double time_left) {
     if (!(energy < -g_t * reach - margin)) return TFate::Open;
     if (!(energy < green.EdgePotential() - margin)) return TFate::Open;
 
-    // The highest the centre can rise over the tangent plane under it, as
-    // on the plane: along the normal only the weight's normal part acts.
-    const TSurfacePoint at = green.At(b.X, b.Y);
-    const double length = std::sqrt(1 + at.DX * at.DX + at.DY * at.DY);
-    const double n[3] = {-at.DX / length, -at.DY / length, 1 / length};
+    // The highest the centre can rise over the surface it rides on, as on
+    // the plane: along the normal only the weight's normal part acts.
+    const TCentreSurface c = CentreSurface(green.At(b.X, b.Y), p.BallRadius);
+    const double length = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY);
+    const double n[3] = {-c.ZX / length, -c.ZY / length, 1 / length};
     const double e = p.Restitution[skGreen];
-    const double height = std::max((b.Z - at.D) / length - p.BallRadius, 0.0);  // m
+    const double height = std::max((b.Z - c.Z) / length, 0.0);  // m
     const double normal = b.VX * n[0] + b.VY * n[1] + b.VZ * n[2];              // m/s
     const double up = std::max(normal, 0.0);                                     // m/s
     const double landing = std::sqrt(normal * normal + 2 * p.G * height);        // m/s

@@ -90,12 +90,18 @@ struct TPuttTally {
 };
 
 // On a real green: also the first step after which the centre lies off
-// the putting surface (0 while it has not left it).
+// the putting surface (0 while it has not left it). The deepest point counts
+// only inside the hole's circle: elsewhere the centre's height is the
+// green's relief about the cup's plane, not a fall into the cup.
 struct TGreenTally : TPuttTally {
     const TGreenSurface* Green = nullptr;
     std::int64_t OffStep = 0;
     void AfterStep() {
-        TPuttTally::AfterStep();
+        ++BySet[LastStepContacts >> 1];
+        if (Ball.Z < DeepestZ && Ball.X * Ball.X + Ball.Y * Ball.Y < Params.HoleRadius * Params.HoleRadius) {
+            DeepestZ = Ball.Z;
+            DeepestTime = Ball.Time;
+        }
         if (OffStep == 0 && !Green->OnGreen(Ball.X, Ball.Y)) OffStep = Step;
     }
 };
@@ -105,7 +111,8 @@ template <class Tally>
 TPuttResult RunSteps(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every, Tally& tally) {
     constexpr bool kGreen = std::is_same_v<Tally, TGreenTally>;
     TPuttResult r;
-    tally.DeepestZ = Ball.Z;
+    // On a real green, the height of a ball resting on the cup's plane.
+    tally.DeepestZ = kGreen ? Params.BallRadius : Ball.Z;
     if (every < 1) every = 1;
     if (observer) observer(0);
     // The steps run in batches between the moments something looks at the

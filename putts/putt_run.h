@@ -82,7 +82,9 @@ struct TPuttResult {
     std::int64_t Steps = 0;                     // steps run
     TBallState Final{};                         // the ball's state at the end
     std::array<std::int64_t, 4> ContactSteps{}; // steps that touched green, bottom, wall, rim
-    double DeepestZ = 0;                        // m, lowest height of the centre reached
+    // m, lowest height of the centre reached (on a real green: inside the
+    // hole's circle, BallRadius if it never went there)
+    double DeepestZ = 0;
     double DeepestTime = 0;                     // s, when it was first reached
     std::int64_t StepsTouching(TSurfaceKind kind) const { return ContactSteps[kind - 1]; }
 };

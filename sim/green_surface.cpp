@@ -153,7 +153,7 @@ void TGreenSurface::BuildBounds(const TUserParams& set) {
     const double f2 = ux_ * ux_ + uy_ * uy_ + vx_ * vx_ + vy_ * vy_;
     const double det = ux_ * vy_ - uy_ * vx_;
     const double stretch = std::sqrt((f2 + std::sqrt(std::max(f2 * f2 - 4 * det * det, 0.0))) / 2);
-    const double ring = 1.5 / (blend_radius_ - plane_radius_);  // 1/m, the blend weight's steepest slope
+    const double ring = 1.875 / (blend_radius_ - plane_radius_);  // 1/m, the blend weight's steepest slope
     double steepest = 0;  // dD per m of the frame
     edge_potential_ = std::numeric_limits<double>::infinity();
     for (int row = 0; row < g.Rows; ++row)
@@ -226,21 +226,36 @@ void TGreenSurface::Coefficients(std::int64_t patch, TPatchCache& cache) const {
         cache.T[j][0] = cache.A[j][1];
         cache.T[j][1] = 2 * cache.A[j][2];
         cache.T[j][2] = 3 * cache.A[j][3];
+        cache.TT[j][0] = 2 * cache.A[j][2];
+        cache.TT[j][1] = 6 * cache.A[j][3];
     }
     cache.Patch = patch;
     cache.Surface = serial_;
 }
 
 TSurfacePoint TGreenSurface::Blend(TSurfacePoint raw, double x, double y, double rho2) const {
-    // Between the plane's radius and the blend's: weight w = q² (3 - 2 q) of
-    // q = (rho - R0) / (R1 - R0), 0 with a level slope at R0, 1 with a level
-    // slope at R1; D = w raw, grad D = w grad raw + raw w'(rho) (x, y) / rho.
+    // Between the plane's radius R0 and the blend's R1: the weight
+    // w = q³ (10 - 15 q + 6 q²) of q = (rho - R0) / (R1 - R0) rises from 0 to
+    // 1 with level slope and curvature at both ends, D = w raw. Its
+    // derivatives in x and y from w'(rho) and w''(rho): w_x = w' x / rho,
+    // w_xx = w'' x² / rho² + w' y² / rho³, w_xy = (w'' / rho² - w' / rho³) x y.
     const double rho = std::sqrt(rho2);
     const double width = blend_radius_ - plane_radius_;
     const double q = (rho - plane_radius_) / width;
-    const double w = q * q * (3 - 2 * q);
-    const double slope = 6 * q * (1 - q) / width / rho;  // w'(rho) / rho, 1/m²
-    return {w * raw.D, w * raw.DX + raw.D * slope * x, w * raw.DY + raw.D * slope * y};
+    const double w = q * q * q * (10 + q * (-15 + 6 * q));
+    const double w1 = 30 * q * q * (1 - q) * (1 - q) / width;             // w', 1/m
+    const double w2 = 60 * q * (1 - q) * (1 - 2 * q) / (width * width);  // w'', 1/m²
+    const double wx = w1 * x / rho, wy = w1 * y / rho;
+    const double rho3 = rho2 * rho;
+    const double wxx = w2 * x * x / rho2 + w1 * y * y / rho3;
+    const double wyy = w2 * y * y / rho2 + w1 * x * x / rho3;
+    const double wxy = (w2 / rho2 - w1 / rho3) * x * y;
+    return {w * raw.D,
+            w * raw.DX + wx * raw.D,
+            w * raw.DY + wy * raw.D,
+            w * raw.DXX + 2 * wx * raw.DX + wxx * raw.D,
+            w * raw.DXY + wx * raw.DY + wy * raw.DX + wxy * raw.D,
+            w * raw.DYY + 2 * wy * raw.DY + wyy * raw.D};
 }
 
 bool TGreenSurface::OnGreen(double x, double y) const {

@@ -15,14 +15,15 @@
 // in-plane point), interpolated by Catmull-Rom splines (bicubic, continuous
 // slopes). D is exactly 0 within CupPlaneRadius of the hole, where the cup is
 // cut square to the plane, and blends into the raster's over a ring as wide
-// again (smoothstep weight): the rim, the wall and the bottom are those of
-// the sloped green.
+// again (a weight with level slope and curvature at both ends): the rim, the
+// wall and the bottom are those of the sloped green.
 //
 // Arithmetic: plain double in a fixed order, without contraction (the build
 // forbids it): the same bits on every IEEE processor, and no cost in the
 // software extended build.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,10 +37,34 @@ struct TUserParams;
 
 // The surface at a point of the hole's frame.
 struct TSurfacePoint {
-    double D = 0;   // m, height over the hole's plane, along its normal
-    double DX = 0;  // dD/dx
-    double DY = 0;  // dD/dy
+    double D = 0;    // m, height over the hole's plane, along its normal
+    double DX = 0;   // dD/dx
+    double DY = 0;   // dD/dy
+    double DXX = 0;  // 1/m, d²D/dx²
+    double DXY = 0;  // 1/m, d²D/dxdy
+    double DYY = 0;  // 1/m, d²D/dy²
 };
+
+// The surface the ball's centre rides on: r from the surface's tangent
+// plane at the point under it, Z = D + r L with L = sqrt(1 + DX² + DY²), and
+// its slopes (which need D's curvature: L's slope is (DX DXX + DY DXY) / L
+// along x). A ball meets the green where its centre falls below this
+// surface, along this surface's normal: a ball rolling over it then moves
+// square to that normal, as on a plane, and bounces on the green as it
+// does there. Its normal is, to first order, the green's own normal at the
+// true point of contact (r sin of the slope off the point under the
+// centre).
+struct TCentreSurface {
+    double Z = 0;   // m
+    double ZX = 0;  // dZ/dx
+    double ZY = 0;  // dZ/dy
+};
+
+inline TCentreSurface CentreSurface(const TSurfacePoint& at, double r) {
+    const double L = std::sqrt(1 + at.DX * at.DX + at.DY * at.DY);
+    return {at.D + r * L, at.DX + r * (at.DX * at.DXX + at.DY * at.DXY) / L,
+            at.DY + r * (at.DX * at.DXY + at.DY * at.DYY) / L};
+}
 
 // A point in the raster's coordinates (metres east and north, and height).
 struct TRasterPoint {
@@ -56,9 +81,10 @@ struct TPatchCache {
     std::uint64_t Surface = 0;  // the surface's serial number (0: none)
     std::int64_t Patch = -1;    // the patch's first node, row * columns + column
     // D = sum A[j][k] s^j t^k (t along u, s along v); dD/dt's coefficients
-    // k A[j][k] as T[j][k - 1].
+    // k A[j][k] as T[j][k - 1], d²D/dt²'s k (k - 1) A[j][k] as TT[j][k - 2].
     double A[4][4]{};
     double T[4][3]{};
+    double TT[4][2]{};
 };
 
 class TGreenSurface {
@@ -85,7 +111,7 @@ public:
     // nanometre): then the green is the sloped one, or the flat one.
     bool Curved() const { return curved_; }
 
-    // D and its exact slopes at (x, y) of the frame. Anywhere, also off the
+    // D and its exact slopes and curvatures at (x, y) of the frame. Anywhere, also off the
     // raster (where it gives the nearest edge's surface): finite for finite
     // x, y. `cache` keeps the last patch's polynomial.
     TSurfacePoint At(double x, double y, TPatchCache& cache) const {
@@ -120,16 +146,28 @@ public:
             Coefficients(patch, cache);
         const auto& a = cache.A;
         const auto& d = cache.T;
-        double c[4], ct[4];
+        const auto& dd = cache.TT;
+        double c[4], ct[4], ctt[4];
         for (int j = 0; j < 4; ++j) {
             c[j] = a[j][0] + t * (a[j][1] + t * (a[j][2] + t * a[j][3]));
             ct[j] = d[j][0] + t * (d[j][1] + t * d[j][2]);
+            ctt[j] = dd[j][0] + t * dd[j][1];
         }
         const double D = c[0] + s * (c[1] + s * (c[2] + s * c[3]));
         const double Dt = ct[0] + s * (ct[1] + s * (ct[2] + s * ct[3]));
         const double Ds = c[1] + s * (2 * c[2] + s * (3 * c[3]));
-        // Per node to per metre of the frame: dD/dx = dD/du du/dx + dD/dv dv/dx.
-        return {D, Dt * ux_ + Ds * vx_, Dt * uy_ + Ds * vy_};
+        const double Dtt = ctt[0] + s * (ctt[1] + s * (ctt[2] + s * ctt[3]));
+        const double Dts = ct[1] + s * (2 * ct[2] + s * (3 * ct[3]));
+        const double Dss = 2 * c[2] + s * (6 * c[3]);
+        // Per node to per metre of the frame: t = ... + x ux + y uy,
+        // s = ... + x vx + y vy, so dD/dx = Dt ux + Ds vx and so on.
+        const double Dtx = Dtt * ux_ + Dts * vx_, Dsx = Dts * ux_ + Dss * vx_;
+        return {D,
+                Dt * ux_ + Ds * vx_,
+                Dt * uy_ + Ds * vy_,
+                Dtx * ux_ + Dsx * vx_,
+                Dtx * uy_ + Dsx * vy_,
+                (Dtt * uy_ + Dts * vy_) * uy_ + (Dts * uy_ + Dss * vy_) * vy_};
     }
     TSurfacePoint Raster(double x, double y) const {
         TPatchCache cache;

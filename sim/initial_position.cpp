@@ -44,17 +44,19 @@ void SetAimedStart(double aim, std::string_view velocity_text, std::string_view 
 }
 
 // On a curved green the start lies on the surface, not on the plane: the
-// ball rests r from the tangent plane under its centre and rolls without
-// slipping in it, at the same speed, in the direction of its line lifted
-// into that plane (green_surface.h; plain double). On the cup's plane (D and
+// ball rests r from the tangent plane under its centre, on the surface its
+// centre rides on, and rolls without slipping along that surface, at the
+// same speed, in the direction of its line lifted into it (green_surface.h;
+// plain double). On the cup's plane (D and
 // its slopes 0) it keeps the plane's start bit for bit.
 void PlaceOnSurface(TBallState& b) {
     const TSimParams& p = Params;
     const TSurfacePoint at = p.Surface->At(b.X, b.Y);
     if (at.D == 0 && at.DX == 0 && at.DY == 0) return;
-    const double length = std::sqrt(1 + at.DX * at.DX + at.DY * at.DY);
-    const double n[3] = {-at.DX / length, -at.DY / length, 1 / length};
-    b.Z = at.D + p.BallRadius * length;
+    const TCentreSurface c = CentreSurface(at, p.BallRadius);
+    const double length = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY);
+    const double n[3] = {-c.ZX / length, -c.ZY / length, 1 / length};
+    b.Z = c.Z;
     const double speed = std::sqrt(b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ);  // m/s
     const double along = b.VX * n[0] + b.VY * n[1] + b.VZ * n[2];
     const double tx = b.VX - along * n[0], ty = b.VY - along * n[1], tz = b.VZ - along * n[2];

@@ -105,22 +105,23 @@ void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
     LastStepContacts |= 1u << kind;
 }
 
-// A contact with a curved green whose normal under the centre is tilted
-// against the frame's z: the velocities are turned into the contact frame
-// t1 = (1, 0, DX) / L1, t2 = n x t1 = (-DX DY, 1 + DX², DY) / (L L1),
-// n = (-DX, -DY, 1) / L (L = sqrt(1 + DX² + DY²), L1 = sqrt(1 + DX²)), the
+// A contact with a curved green, along the normal of the surface the
+// centre rides on (green_surface.h), tilted against the frame's z by its
+// slopes (ZX, ZY): the velocities are turned into the contact frame
+// t1 = (1, 0, ZX) / L1, t2 = n x t1 = (-ZX ZY, 1 + ZX², ZY) / (L L1),
+// n = (-ZX, -ZY, 1) / L (L = sqrt(1 + ZX² + ZY²), L1 = sqrt(1 + ZX²)), the
 // green's contact is resolved there as on the plane (its axes are the
 // frame's), and the result turned back. The turns are plain double, in a
-// fixed order, like the surface itself. `L2` is L².
+// fixed order, like the surface itself.
 template <class ext, bool AlongSpin>
-void ApplyCurvedContact(const TSurfacePoint& at, double L2, TBallState& b, TSimParams& p) {
+void ApplyCurvedContact(const TCentreSurface& c, TBallState& b, TSimParams& p) {
     TakeBack<ext>(b, p.Dt);
     p.Mu = p.Friction[skGreen];
-    const double L = std::sqrt(L2), L1 = std::sqrt(1 + at.DX * at.DX);
+    const double L = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY), L1 = std::sqrt(1 + c.ZX * c.ZX);
     const double iL = 1 / L, iL1 = 1 / L1, iLL1 = iL * iL1;
-    const double t1[3] = {iL1, 0, at.DX * iL1};
-    const double t2[3] = {-at.DX * at.DY * iLL1, (1 + at.DX * at.DX) * iLL1, at.DY * iLL1};
-    const double n[3] = {-at.DX * iL, -at.DY * iL, iL};
+    const double t1[3] = {iL1, 0, c.ZX * iL1};
+    const double t2[3] = {-c.ZX * c.ZY * iLL1, (1 + c.ZX * c.ZX) * iLL1, c.ZY * iLL1};
+    const double n[3] = {-c.ZX * iL, -c.ZY * iL, iL};
     const auto into = [&](double x, double y, double z, double& a1, double& a2, double& an) {
         a1 = t1[0] * x + t1[2] * z;
         a2 = t2[0] * x + t2[1] * y + t2[2] * z;
@@ -148,8 +149,8 @@ void ApplyCurvedContact(const TSurfacePoint& at, double L2, TBallState& b, TSimP
 // velocities saved before the drag.
 // Inlined by force: with a step instance per slope mode GCC would no longer
 // inline it on its own, which cost the flat step 4 % of its instructions.
-// `Ground` (m, only on a curved green): the surface's height D under the
-// centre, from which the band is measured there.
+// `Ground` (m, only on a curved green): the height that stands for the
+// green's level there, that of a ball resting on it less r.
 template <class ext, bool Curved = false>
 [[gnu::always_inline]] inline void FreeFlight(TBallState& b, const TSimParams& p, [[maybe_unused]] double Ground = 0) {
     using std::fabs;
@@ -243,15 +244,23 @@ template <class ext, bool Sloped, bool AlongSpin, bool Curved = false>
     if constexpr (Curved) {
         // Beyond the cup's plane only the green can be met (the cup lies
         // within it, and there the surface may lie below the plane's level):
-        // it is touched when the centre lies less than r from the tangent
-        // plane under it, Z - D < r L.
+        // it is touched when the centre lies below the surface it rides on
+        // (r from the tangent plane under it). That surface is taken under
+        // the middle of the step's move, its tangent plane carried to the
+        // centre's new place, and the contact pushes along its normal there:
+        // so the steps that touch a curved green are as many as on a plane
+        // (46 %), and so is its rolling resistance. Taken at the move's end,
+        // the normal turns by the move's whole curvature before the push,
+        // as if the green pulled the ball towards it, and on ground curved
+        // by v² kappa / g = 2 % a rolling ball touched 3 % fewer steps
+        // (concave) or more (convex).
         if (R2 > p.Surface->PlaneRadius2()) {
-            const TSurfacePoint at = p.Surface->At(b.X, b.Y, StepPatch);
-            // Z - D < r L, as Z - D < r or (Z - D)² < r² L², without a root.
-            const double gap = b.Z - at.D, L2 = 1 + at.DX * at.DX + at.DY * at.DY;
-            if (gap < p.BallRadius || gap * gap < p.BallRadius * p.BallRadius * L2)
-                ApplyCurvedContact<ext, AlongSpin>(at, L2, b, p);
-            if (LastStepContacts == 0) FreeFlight<ext, true>(b, p, at.D);
+            // The surface under the middle of this step's move, and its
+            // tangent plane carried to the centre's new place.
+            const double hx = b.VX * p.Dt * 0.5, hy = b.VY * p.Dt * 0.5;  // m, half the move
+            const TCentreSurface c = CentreSurface(p.Surface->At(b.X - hx, b.Y - hy, StepPatch), p.BallRadius);
+            if (b.Z < c.Z + (c.ZX * hx + c.ZY * hy)) ApplyCurvedContact<ext, AlongSpin>(c, b, p);
+            if (LastStepContacts == 0) FreeFlight<ext, true>(b, p, c.Z - p.BallRadius);
             return;
         }
     }

@@ -50,9 +50,10 @@ TEST_F(GreenSurface, ABowlIsInterpolatedExactly) {
     EXPECT_GT(checked, 100);
 }
 
-// The slopes are the interpolant's own derivative: central differences of D
-// agree with them to their rounding, inside cells, across cell edges and
-// across the blend's ring, on a surface that no cubic reproduces.
+// The slopes and curvatures are the interpolant's own derivatives: central
+// differences of D and of the slopes agree with them, inside cells, across
+// cell edges and across the blend's ring, on a surface that no cubic
+// reproduces.
 TEST_F(GreenSurface, SlopesAreTheDerivativeOfTheHeight) {
     const TUserParams set = OnGrid(GridOf(40, 40, 0.25, Undulating()), East(5.1), North(5.3), East(2.2), North(6.1));
     const TGreenSurface s(set);
@@ -66,6 +67,15 @@ TEST_F(GreenSurface, SlopesAreTheDerivativeOfTheHeight) {
             const double dy = (s.At(x, y + h).D - s.At(x, y - h).D) / (2 * h);
             EXPECT_NEAR(at.DX, dx, 1e-8) << x << ", " << y;
             EXPECT_NEAR(at.DY, dy, 1e-8) << x << ", " << y;
+            // The curvatures, as the slopes' own derivatives (the cubic
+            // pieces' curvature is continuous inside a patch; the points
+            // never lie within h of a patch's edge but by chance, and then
+            // the tolerance is what a jump there would show as).
+            const TSurfacePoint ex = s.At(x + h, y), wx = s.At(x - h, y), ny = s.At(x, y + h), sy = s.At(x, y - h);
+            EXPECT_NEAR(at.DXX, (ex.DX - wx.DX) / (2 * h), 1e-3) << x << ", " << y;
+            EXPECT_NEAR(at.DXY, (ex.DY - wx.DY) / (2 * h), 1e-3) << x << ", " << y;
+            EXPECT_NEAR(at.DXY, (ny.DX - sy.DX) / (2 * h), 1e-3) << x << ", " << y;
+            EXPECT_NEAR(at.DYY, (ny.DY - sy.DY) / (2 * h), 1e-3) << x << ", " << y;
             largest = std::max(largest, std::hypot(at.DX, at.DY));
         }
     EXPECT_GT(largest, 0.01) << "a surface with slopes to check";
@@ -88,13 +98,16 @@ TEST_F(GreenSurface, ThePlaneAroundTheHoleBlendsIntoTheRaster) {
             EXPECT_EQ(at.DX, 0);
             EXPECT_EQ(at.DY, 0);
         }
-        // Continuous height and slope at both radii of the ring.
+        // Continuous height, slope and curvature at both radii of the ring.
         constexpr double e = 1e-7;  // m
         for (double rho : {r0, r1}) {
             const TSurfacePoint in = s.At((rho - e) * c, (rho - e) * sn), out = s.At((rho + e) * c, (rho + e) * sn);
             EXPECT_NEAR(in.D, out.D, 1e-8);
             EXPECT_NEAR(in.DX, out.DX, 1e-6);
             EXPECT_NEAR(in.DY, out.DY, 1e-6);
+            EXPECT_NEAR(in.DXX, out.DXX, 1e-4);
+            EXPECT_NEAR(in.DXY, out.DXY, 1e-4);
+            EXPECT_NEAR(in.DYY, out.DYY, 1e-4);
         }
         // Beyond the ring, the raster's residual itself.
         const TSurfacePoint beyond = s.At((r1 + 0.01) * c, (r1 + 0.01) * sn),
@@ -187,9 +200,11 @@ TEST_F(GreenSurface, TheStartRestsOnTheSurfaceRolling) {
     SetInitialPosition("1.8", "0.03", '.', "4");
     const TSurfacePoint at = Params.Surface->At(Ball.X, Ball.Y);
     ASSERT_GT(std::hypot(at.DX, at.DY), 0.005) << "a tilted start";
-    const double length = std::sqrt(1 + at.DX * at.DX + at.DY * at.DY);
-    const double n[3] = {-at.DX / length, -at.DY / length, 1 / length};
-    EXPECT_NEAR((Ball.Z - at.D) / length, Params.BallRadius, 1e-15);
+    EXPECT_NEAR((Ball.Z - at.D) / std::sqrt(1 + at.DX * at.DX + at.DY * at.DY), Params.BallRadius, 1e-15);
+    // It rolls along the surface its centre rides on: square to its normal.
+    const TCentreSurface c = CentreSurface(at, Params.BallRadius);
+    const double length = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY);
+    const double n[3] = {-c.ZX / length, -c.ZY / length, 1 / length};
     EXPECT_NEAR(std::sqrt(Ball.VX * Ball.VX + Ball.VY * Ball.VY + Ball.VZ * Ball.VZ), 1.8, 1e-14);
     EXPECT_NEAR(Ball.VX * n[0] + Ball.VY * n[1] + Ball.VZ * n[2], 0, 1e-15);
     // The contact point -r n is at rest: V + W x (-r n) = 0.
