@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <stdexcept>
 
 #include "sim/ball_state.h"
@@ -27,15 +28,49 @@ std::array<double, 4> CatmullRom(double pm, double p0, double p1, double p2) {
 
 std::atomic<std::uint64_t> Serials{0};
 
-// Bounds of a Catmull-Rom patch from the values of its stencil, m their least,
-// M their largest: the weights of t sum to 1, their negative ones to at most
-// t (1 - t) / 2 <= 1/8, so the tensor product's negative products sum to at
-// most 2 (1/8) (9/8) = 9/32; a value lies within 9/32 (M - m) of [m, M].
-// The derivative of a row's cubic is sum c_k (p_{k+1} - p_k) with
-// sum |c_k| <= 1.5 (its largest, at t = 1/2), and the other axis's weights sum
-// in magnitude to at most 1 + 2 (1/8).
-constexpr double kOvershoot = 9.0 / 32;
-constexpr double kSlopeFactor = 1.5 * 1.25;
+// A bicubic polynomial p(t, s) = sum P[j][k] s^j t^k.
+using TBicubic = std::array<std::array<double, 4>, 4>;
+
+// The least and the largest value of `p` over [t0, t0 + h] x [s0, s0 + h]
+// bounded by its Bernstein coefficients there: the polynomial lies within
+// their range (the convex hull property), and for a cubic over a quarter
+// of a patch the range is close to the polynomial's own.
+std::pair<double, double> Range(const TBicubic& p, double t0, double s0, double h) {
+    static constexpr double kChoose[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+    // t = t0 + h a: the coefficients in a, then the same along s.
+    const auto power = [](double x, int n) {
+        double y = 1;
+        for (int i = 0; i < n; ++i) y *= x;
+        return y;
+    };
+    const auto shift = [&](const std::array<double, 4>& c, double x0, double step) {
+        std::array<double, 4> out{};
+        for (int m = 0; m < 4; ++m) {
+            double sum = 0;
+            for (int k = m; k < 4; ++k) sum += c[k] * kChoose[k][m] * power(x0, k - m);
+            out[m] = sum * power(step, m);
+        }
+        return out;
+    };
+    // Power basis to Bernstein basis of degree 3: b_i = sum_{m <= i} C(i, m) / C(3, m) a_m.
+    const auto bernstein = [](const std::array<double, 4>& a) {
+        std::array<double, 4> b{};
+        for (int i = 0; i < 4; ++i)
+            for (int m = 0; m <= i; ++m) b[i] += kChoose[i][m] / kChoose[3][m] * a[m];
+        return b;
+    };
+    TBicubic q;
+    for (int j = 0; j < 4; ++j) q[j] = bernstein(shift(p[j], t0, h));
+    double least = std::numeric_limits<double>::infinity(), most = -least;
+    for (int i = 0; i < 4; ++i) {
+        const std::array<double, 4> column = bernstein(shift({q[0][i], q[1][i], q[2][i], q[3][i]}, s0, h));
+        for (double b : column) {
+            least = std::min(least, b);
+            most = std::max(most, b);
+        }
+    }
+    return {least, most};
+}
 
 }  // namespace
 
@@ -145,60 +180,77 @@ TGreenSurface::TGreenSurface(const TUserParams& set) : grid_(set.Surface) {
 
 void TGreenSurface::BuildBounds(const TUserParams& set) {
     const THeightGrid& g = *grid_;
-    const auto node = [&](std::int64_t column, std::int64_t row) {
-        return nodes_[static_cast<std::size_t>(row * columns_ + column)];
-    };
-    // The largest singular value of the map from (du, dv) slopes to (dx, dy)
-    // ones, (DX, DY) = J^T (Du, Dv).
-    const double f2 = ux_ * ux_ + uy_ * uy_ + vx_ * vx_ + vy_ * vy_;
+    // The frame's (x, y) from the node coordinates: (u, v) = (u0, v0) +
+    // J (x, y), J = [[ux, uy], [vx, vy]], so (x, y) = J^-1 (u - u0, v - v0).
     const double det = ux_ * vy_ - uy_ * vx_;
-    const double stretch = std::sqrt((f2 + std::sqrt(std::max(f2 * f2 - 4 * det * det, 0.0))) / 2);
+    const double xu = vy_ / det, xv = -uy_ / det, yu = -vx_ / det, yv = ux_ / det;
     const double ring = 1.875 / (blend_radius_ - plane_radius_);  // 1/m, the blend weight's steepest slope
     double steepest = 0;  // dD per m of the frame
     edge_potential_ = std::numeric_limits<double>::infinity();
+    TPatchCache cache;
     for (int row = 0; row < g.Rows; ++row)
         for (int column = 0; column < g.Columns; ++column) {
             if (!g.OnGreen(column, row)) continue;
-            // The 5 x 5 nodes of the patches that the cell overlaps.
-            const std::int64_t c0 = column + kPad, r0 = row + kPad;
-            double least = std::numeric_limits<double>::infinity(), most = -least, du = 0, dv = 0;
-            for (std::int64_t r = r0 - 2; r <= r0 + 2; ++r)
-                for (std::int64_t c = c0 - 2; c <= c0 + 2; ++c) {
-                    least = std::min(least, node(c, r));
-                    most = std::max(most, node(c, r));
-                    if (c < c0 + 2) du = std::max(du, std::fabs(node(c + 1, r) - node(c, r)));
-                    if (r < r0 + 2) dv = std::max(dv, std::fabs(node(c, r + 1) - node(c, r)));
-                }
-            const double low = least - kOvershoot * (most - least), high = most + kOvershoot * (most - least);
-            // The cell's corners in the frame, and whether the blend reaches it.
-            std::array<std::array<double, 2>, 4> corners{};
-            bool near_hole = false;
-            for (int k = 0; k < 4; ++k) {
-                const double X = g.West + (column + (k & 1)) * g.Cell, Y = g.North - (row + (k >> 1)) * g.Cell;
-                FromRaster(X, Y, corners[k][0], corners[k][1]);
-            }
-            {
-                // Within the blend's radius of the hole, the cell's nearest point being no nearer
-                // than its centre less half its diagonal.
-                double cx = 0, cy = 0;
-                FromRaster(g.CentreX(column), g.CentreY(row), cx, cy);
-                const double reach = blend_radius_ + g.Cell;  // m, with half a diagonal and more to spare
-                near_hole = cx * cx + cy * cy < reach * reach;
-            }
-            double grad = kSlopeFactor * std::sqrt(du * du + dv * dv) * stretch;
-            if (near_hole) grad += std::max(std::fabs(low), std::fabs(high)) * ring;
-            steepest = std::max(steepest, grad);
-
             // On the edge: a neighbour (of eight) off the putting surface or off the raster.
             bool edge = false;
             for (int r = row - 1; r <= row + 1 && !edge; ++r)
                 for (int c = column - 1; c <= column + 1 && !edge; ++c)
                     edge = r < 0 || c < 0 || r >= g.Rows || c >= g.Columns || !g.OnGreen(c, r);
-            if (!edge) continue;
-            const double least_d = near_hole ? std::min(low, 0.0) : low;
-            double pull = -std::numeric_limits<double>::infinity();  // the in-plane part's largest GX x + GY y
-            for (const auto& corner : corners) pull = std::max(pull, gravity_x_ * corner[0] + gravity_y_ * corner[1]);
-            edge_potential_ = std::min(edge_potential_, normal_gravity_ * least_d - pull);
+            // Within the blend's radius of the hole: the cell's centre less
+            // half its diagonal, with room to spare.
+            double cx = 0, cy = 0;
+            FromRaster(g.CentreX(column), g.CentreY(row), cx, cy);
+            const double reach = blend_radius_ + g.Cell;  // m
+            const bool near_hole = cx * cx + cy * cy < reach * reach;
+            // The cell spans a quarter of each of four patches: the node's
+            // own (t, s from 0 to 1/2) and those before it (from 1/2 to 1).
+            const std::int64_t c0 = column + kPad, r0 = row + kPad;
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                const std::int64_t pc = c0 - 1 + (quarter & 1), pr = r0 - 1 + (quarter >> 1);
+                const double t0 = (quarter & 1) ? 0 : 0.5, s0 = (quarter >> 1) ? 0 : 0.5;
+                Coefficients(pr * columns_ + pc, cache);
+                TBicubic d, dx, dy;
+                for (int j = 0; j < 4; ++j)
+                    for (int k = 0; k < 4; ++k) {
+                        d[j][k] = cache.A[j][k];
+                        const double at = k < 3 ? (k + 1) * cache.A[j][k + 1] : 0;  // dD/dt
+                        const double as = j < 3 ? (j + 1) * cache.A[j + 1][k] : 0;  // dD/ds
+                        dx[j][k] = at * ux_ + as * vx_;
+                        dy[j][k] = at * uy_ + as * vy_;
+                    }
+                const auto [dx_lo, dx_hi] = Range(dx, t0, s0, 0.5);
+                const auto [dy_lo, dy_hi] = Range(dy, t0, s0, 0.5);
+                const double ax = std::max(std::fabs(dx_lo), std::fabs(dx_hi)),
+                             ay = std::max(std::fabs(dy_lo), std::fabs(dy_hi));
+                double grad = std::sqrt(ax * ax + ay * ay);
+                if (near_hole) {
+                    const auto [lo, hi] = Range(d, t0, s0, 0.5);
+                    grad += std::max(std::fabs(lo), std::fabs(hi)) * ring;
+                }
+                steepest = std::max(steepest, grad);
+                if (!edge) continue;
+                // The potential G D - GX x - GY y over the quarter, with x
+                // and y linear in t and s (u = pc + t, v = pr + s).
+                const double du = static_cast<double>(pc) - u0_, dv = static_cast<double>(pr) - v0_;
+                const double px = -gravity_x_ * xu - gravity_y_ * yu, py = -gravity_x_ * xv - gravity_y_ * yv;
+                TBicubic potential;
+                for (int j = 0; j < 4; ++j)
+                    for (int k = 0; k < 4; ++k) potential[j][k] = normal_gravity_ * d[j][k];
+                potential[0][0] += px * du + py * dv;
+                potential[0][1] += px;
+                potential[1][0] += py;
+                double least = Range(potential, t0, s0, 0.5).first;
+                // Where the blend reaches, D is w raw with 0 <= w <= 1: at
+                // least min(0, raw) times G, with the in-plane part as is.
+                if (near_hole) {
+                    TBicubic plane{};
+                    plane[0][0] = px * du + py * dv;
+                    plane[0][1] = px;
+                    plane[1][0] = py;
+                    least = std::min(least, Range(plane, t0, s0, 0.5).first);
+                }
+                edge_potential_ = std::min(edge_potential_, least);
+            }
         }
     // The surface's tilt against the level: at most its tilt against the
     // plane, atan(steepest), plus the plane's, theta; gravity's pull along
