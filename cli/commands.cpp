@@ -20,6 +20,7 @@
 #include "pictures/view_frames.h"
 #include "params/stimp.h"
 #include "sim/angles.h"
+#include "sim/green_surface.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
 #include "views/raster_canvas.h"
@@ -273,13 +274,17 @@ TAxis AxisOf(const std::string& min, const std::string& max, const std::string& 
 int AimCommand(const TAimArgs& a, std::ostream& out) {
     const auto g = [](double v) { return FormatGeneral(v, 6); };
     TParamsFile file = ParamsOf(a.ParamsPath);
-    const double distance = TextToFloat(a.Distance, '.');  // m
+    // On a real green the putt runs from the file's start to its hole.
+    const std::shared_ptr<const TGreenSurface> green = GreenSurfaceOf(file.Params);
+    if (green && a.DistanceGiven)
+        throw TUsageError("--distance: on a real green the putt runs from the parameter file's start to its hole");
+    const double distance = green ? green->StartDistance() : TextToFloat(a.Distance, '.');  // m
     if (!(distance >= file.Params.HoleRadius && distance <= 1000))
         throw TUsageError("--distance must be from the hole's radius (" + g(file.Params.HoleRadius) +
                           " m) to 1000 m");
     const double width = TextToFloat(a.AimWidth, '.');  // degrees
     if (!(width > 0 && width <= 90)) throw TUsageError("--aim-width must be above 0 and at most 90 degrees");
-    file.Params.StartDistance = distance;
+    if (!green) file.Params.StartDistance = distance;
     const double limit = TimeLimitOf(a.TimeLimit, a.TimeLimitGiven, file);  // s
 
     TMapGrid grid = DefaultAimGrid(file.Params, width, 11, 17, limit);
@@ -299,7 +304,10 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
 
     const TUserParams& u = grid.Params;
     out << "putt: " << g(distance) << " m to the hole's centre, green " << g(StimpReading(u)) << " ft on the stimpmeter";
-    if (u.Slope != 0)
+    if (green)
+        out << ", a real green whose plane at the hole falls " << g(green->Slope()) << " % towards "
+            << g(green->SlopeDirection()) << " degrees";
+    else if (u.Slope != 0)
         out << ", slope " << g(u.Slope) << " % falling towards " << g(u.SlopeDirection) << " degrees";
     out << '\n';
     out << "map: speeds " << grid.Speed.ValueText(0) << " to " << grid.Speed.ValueText(grid.Speed.Count() - 1)

@@ -17,6 +17,9 @@ namespace putt {
 // on the tilted plane (deceleration along the line a0 cos(theta) plus the
 // slope's share g sin(theta) cos(uphill angle) / 1.4, a0 the flat green's).
 // The grid's steps give about `speed_count` speeds and `aim_count` aims.
+// On a real green (set.Surface) the putt is the set's, from its start to its
+// hole, and a point rolled on the green's own surface gives the speeds and
+// the aim.
 TMapGrid DefaultAimGrid(const TUserParams& set, double aim_half_width, int speed_count, int aim_count,
                         double time_limit);
 
@@ -46,7 +49,8 @@ std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRo
 // aim line, far enough never to meet the hole (the tilted green is the same
 // everywhere else, so the course is the hole-free one, moved). Returns the
 // result with its final position moved back: where the ball would have
-// stopped had it not met the hole.
+// stopped had it not met the hole. On a real green, which differs from
+// place to place, the same putt with the hole filled.
 TPuttResult PuttWithoutTheHole(const TUserParams& set, const std::string& speed_text, const std::string& aim_text,
                                double time_limit);
 
