@@ -58,9 +58,10 @@ void PrintSummary(std::ostream& out, const TPuttResult& r) {
     out << "outcome: " << OutcomeName(r.Outcome) << '\n';
     if (r.Outcome == TOutcome::Error) out << "error: " << r.Message << '\n';
     out << "time: " << g(r.Final.Time) << " s, "
-        << (r.Outcome == TOutcome::Error ? "stopped by the error"
-            : r.AtRest                   ? "at rest"
-                                         : "time limit reached")
+        << (r.Outcome == TOutcome::Error       ? "stopped by the error"
+            : r.Ended == TEnded::OffGreen      ? "off the green"
+            : r.AtRest                         ? "at rest"
+                                               : "time limit reached")
         << " after " << r.Steps << " steps\n";
     out << "final position: x = " << g(r.Final.X) << " m, y = " << g(r.Final.Y) << " m, z = " << g(r.Final.Z)
         << " m\n";

@@ -82,7 +82,9 @@ double TextValue(const std::string& text) {
 // The parameters of the ball, the hole and the green. Only the defaults
 // until parameter sets can be read: then a path or a dict.
 // The TOML text of a dict of tables, {"green": {"stimp": 10.5}, ...}: each
-// number as its repr text, so a value reads back as the same double.
+// number as its repr text, so a value reads back as the same double; a str
+// or path-like value (a real green's raster, {"green": {"surface": path}})
+// as a TOML string.
 std::string ParamsTomlOf(const py::dict& tables) {
     std::string text;
     for (const auto& [table, keys] : tables) {
@@ -90,9 +92,23 @@ std::string ParamsTomlOf(const py::dict& tables) {
             throw py::type_error("params as a dict maps table names to dicts of keys and numbers");
         text.append("[").append(table.cast<std::string>()).append("]\n");
         for (const auto& [key, value] : keys.cast<py::dict>()) {
-            if (!py::isinstance<py::str>(key) || py::isinstance<py::bool_>(value) ||
+            if (!py::isinstance<py::str>(key)) throw py::type_error("params: each key must be a str");
+            if (py::isinstance<py::str>(value) || PyObject_HasAttrString(value.ptr(), "__fspath__")) {
+                // A file (a real green's raster): a TOML basic string.
+                const std::string path =
+                    py::str(py::module_::import("os").attr("fspath")(value)).cast<std::string>();
+                std::string quoted = "\"";
+                for (const char c : path) {
+                    if (c == '"' || c == '\\') quoted += '\\';
+                    if (static_cast<unsigned char>(c) < 0x20) throw py::value_error("params: a control character in a path");
+                    quoted += c;
+                }
+                text += key.cast<std::string>() + " = " + quoted + "\"\n";
+                continue;
+            }
+            if (py::isinstance<py::bool_>(value) ||
                 !(py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value)))
-                throw py::type_error("params: the value of each key must be a number");
+                throw py::type_error("params: the value of each key must be a number, or a path for a file");
             text += key.cast<std::string>() + " = " + py::repr(value).cast<std::string>() + "\n";
         }
     }
