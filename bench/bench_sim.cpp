@@ -10,10 +10,13 @@
 // --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "sim/ball_state.h"
 #include "sim/contact.h"
+#include "sim/green_surface.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
 #include "sim/user_params.h"
@@ -121,6 +124,48 @@ void BM_StepRollingOnSlope(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StepRollingOnSlope);
+
+// The same on a real green: a raster of undulations (heights within 7 cm,
+// slopes within about 5 %) with its plane tilted 1 % at the hole; the ball
+// rolls across the curved surface from 2 m short of the hole, beyond the cup's
+// plane. The step evaluates the surface and its slopes and meets it along
+// its normal.
+TUserParams RealGreen() {
+    auto grid = std::make_shared<THeightGrid>();
+    grid->Columns = grid->Rows = 48;
+    grid->West = 500000;
+    grid->North = 4100000;
+    grid->Cell = 0.25;
+    for (int row = 0; row < grid->Rows; ++row)
+        for (int column = 0; column < grid->Columns; ++column) {
+            const double u = (column + 0.5) * grid->Cell, v = (row + 0.5) * grid->Cell;
+            grid->Heights.push_back(40 + 0.04 * std::sin(0.55 * u + 0.3) * std::cos(0.4 * v - 0.2) +
+                                    0.02 * std::sin(0.9 * v + 0.7 * u) + 0.01 * u);
+        }
+    TUserParams set;
+    set.Surface = grid;
+    set.HoleX = 500009;
+    set.HoleY = 4099994;
+    set.StartX = 500007;
+    set.StartY = 4099994.5;
+    return set;
+}
+
+void BM_StepRollingOnRealGreen(benchmark::State& state) {
+    constexpr int kSteps = 1000;
+    UseUserParams(RealGreen());
+    for (auto _ : state) {
+        SetInitialPosition("1.95", "0");
+        for (int i = 0; i < kSteps; ++i) SimulationStep();
+        benchmark::DoNotOptimize(Ball.X);
+    }
+    UseUserParams(TUserParams{});
+    state.SetLabel(kStorage);
+    state.counters["ns_per_step"] =
+        benchmark::Counter(double(state.iterations()) * kSteps * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StepRollingOnRealGreen);
 
 void BM_WallImpactContact(benchmark::State& state) {
     std::int64_t passes = 0;

@@ -22,6 +22,7 @@
 #include "rasters/green_figures.h"
 #include "rasters/raster_reader.h"
 #include "sim/angles.h"
+#include "sim/green_surface.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
 #include "views/raster_canvas.h"
@@ -60,9 +61,10 @@ void PrintSummary(std::ostream& out, const TPuttResult& r) {
     out << "outcome: " << OutcomeName(r.Outcome) << '\n';
     if (r.Outcome == TOutcome::Error) out << "error: " << r.Message << '\n';
     out << "time: " << g(r.Final.Time) << " s, "
-        << (r.Outcome == TOutcome::Error ? "stopped by the error"
-            : r.AtRest                   ? "at rest"
-                                         : "time limit reached")
+        << (r.Outcome == TOutcome::Error       ? "stopped by the error"
+            : r.Ended == TEnded::OffGreen      ? "off the green"
+            : r.AtRest                         ? "at rest"
+                                               : "time limit reached")
         << " after " << r.Steps << " steps\n";
     out << "final position: x = " << g(r.Final.X) << " m, y = " << g(r.Final.Y) << " m, z = " << g(r.Final.Z)
         << " m\n";
@@ -282,13 +284,17 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
         return text + (text == "1" || text == "-1" ? " degree" : " degrees");
     };
     TParamsFile file = ParamsOf(a.ParamsPath);
-    const double distance = TextToFloat(a.Distance, '.');  // m
+    // On a real green the putt runs from the file's start to its hole.
+    const std::shared_ptr<const TGreenSurface> green = GreenSurfaceOf(file.Params);
+    if (green && a.DistanceGiven)
+        throw TUsageError("--distance: on a real green the putt runs from the parameter file's start to its hole");
+    const double distance = green ? green->StartDistance() : TextToFloat(a.Distance, '.');  // m
     if (!(distance >= file.Params.HoleRadius && distance <= 1000))
         throw TUsageError("--distance must be from the hole's radius (" + g(file.Params.HoleRadius) +
                           " m) to 1000 m");
     const double width = TextToFloat(a.AimWidth, '.');  // degrees
     if (!(width > 0 && width <= 90)) throw TUsageError("--aim-width must be above 0 and at most 90 degrees");
-    file.Params.StartDistance = distance;
+    if (!green) file.Params.StartDistance = distance;
     const double limit = TimeLimitOf(a.TimeLimit, a.TimeLimitGiven, file);  // s
 
     TMapGrid grid = DefaultAimGrid(file.Params, width, 11, 17, limit);
@@ -308,7 +314,10 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
 
     const TUserParams& u = grid.Params;
     out << "putt: " << g(distance) << " m to the hole's centre, green " << g(StimpReading(u)) << " ft on the stimpmeter";
-    if (u.Slope != 0)
+    if (green)
+        out << ", a real green whose plane at the hole falls " << g(green->Slope()) << " % towards "
+            << g(green->SlopeDirection()) << " degrees";
+    else if (u.Slope != 0)
         out << ", slope " << g(u.Slope) << " % falling towards " << degrees(u.SlopeDirection);
     out << '\n';
     out << "map: speeds " << grid.Speed.ValueText(0) << " to " << grid.Speed.ValueText(grid.Speed.Count() - 1)

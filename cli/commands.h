@@ -91,7 +91,8 @@ struct TMergeArgs {
 };
 
 struct TAimArgs {
-    std::string Distance = "3";   // m, from the start to the hole's centre
+    std::string Distance = "3";   // m, from the start to the hole's centre (not on a real green)
+    bool DistanceGiven = false;   // --distance given
     std::string AimWidth = "4";   // degrees, half the default aim range
     // Ranges in place of the default grid; each pair of min/max/step all or none.
     std::string SpeedMin, SpeedMax, SpeedStep;  // m/s

@@ -330,6 +330,7 @@ int RunTool(int argc, char** argv) {
     run.TimeLimitGiven = run_cmd->get_option("--time-limit")->count() > 0;
     map.TimeLimitGiven = map_cmd->get_option("--time-limit")->count() > 0;
     aim.TimeLimitGiven = aim_cmd->get_option("--time-limit")->count() > 0;
+    aim.DistanceGiven = aim_cmd->get_option("--distance")->count() > 0;
     for (const char* name : {"--offset-min", "--offset-max", "--offset-step"})
         map.OffsetGiven = map.OffsetGiven || map_cmd->get_option(name)->count() > 0;
     for (const char* name : {"--aim-min", "--aim-max", "--aim-step"})

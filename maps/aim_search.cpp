@@ -7,6 +7,7 @@
 #include "putts/putt_run.h"
 #include "putts/number_format.h"
 #include "sim/angles.h"
+#include "sim/green_surface.h"
 #include "sim/number_text.h"
 
 namespace putt {
@@ -44,10 +45,101 @@ double PathYAtHole(double aim, double v, double d, double brake, double gy, doub
     return y;
 }
 
+// The grid about `aim_centre` (degrees) over the speeds from v_min to v_max.
+TMapGrid AimGrid(const TUserParams& set, double aim_centre, double v_min, double v_max, double aim_half_width,
+                 int speed_count, int aim_count, double time_limit) {
+    TMapGrid grid;
+    grid.OverAim = true;
+    grid.Params = set;
+    grid.TimeLimit = time_limit;
+    const double speed_step = NiceStep((v_max - v_min) / std::max(speed_count - 1, 1));
+    const double speed_from = std::floor(v_min / speed_step) * speed_step;
+    grid.Speed = {Tidy(speed_from), Tidy(speed_from + speed_step * std::ceil((v_max - speed_from) / speed_step)),
+                  speed_step};
+    const double aim_step = NiceStep(2 * aim_half_width / std::max(aim_count - 1, 1));
+    const double centre = std::round(aim_centre / aim_step) * aim_step;
+    const double half = std::ceil(aim_half_width / aim_step) * aim_step;
+    grid.Offset = {Tidy(centre - half), Tidy(centre + half), aim_step};
+    return grid;
+}
+
+// A point rolled without slipping on a real green from (-d, 0) at `v`
+// (m/s) in the direction `aim` (degrees): 5/7 of gravity's part along the
+// surface (the frame's gravity (gx, gy, -g)), braked by `brake` (m/s²)
+// against its velocity; Euler steps of 1 ms. Where it crosses x = 0 (y), or
+// how far it rolled before stopping or turning back short of it (path).
+struct TPointRoll {
+    bool Crossed = false;
+    double Y = 0;     // m, where it crossed x = 0
+    double Path = 0;  // m, how far it rolled (to the crossing, or to rest)
+};
+
+TPointRoll RollOnGreen(const TGreenSurface& green, double gx, double gy, double g, double brake, double d, double v,
+                       double aim, bool stop_at_hole) {
+    double c = 1, s = 0;
+    CosSinDegrees(aim, c, s);
+    double x = -d, y = 0, vx = v * c, vy = v * s;
+    TPointRoll r;
+    constexpr double dt = 1e-3;  // s
+    for (int i = 0; i < 600'000; ++i) {
+        const TSurfacePoint at = green.At(x, y);
+        const double L = std::sqrt(1 + at.DX * at.DX + at.DY * at.DY);
+        const double n[3] = {-at.DX / L, -at.DY / L, 1 / L};
+        const double vz = at.DX * vx + at.DY * vy;
+        const double speed = std::sqrt(vx * vx + vy * vy + vz * vz);
+        if (speed < brake * dt) return r;
+        const double gn = gx * n[0] + gy * n[1] - g * n[2];
+        const double ax = 5.0 / 7 * (gx - gn * n[0]) - brake * vx / speed;
+        const double ay = 5.0 / 7 * (gy - gn * n[1]) - brake * vy / speed;
+        const double nx = x + (vx + ax * dt) * dt, ny = y + (vy + ay * dt) * dt;
+        r.Path += std::hypot(nx - x, ny - y);
+        if (stop_at_hole && x < 0 && nx >= 0) {
+            r.Crossed = true;
+            r.Y = y + (ny - y) * (-x) / (nx - x);
+            return r;
+        }
+        vx += ax * dt;
+        vy += ay * dt;
+        x = nx;
+        y = ny;
+    }
+    return r;
+}
+
+// The grid of a putt on a real green: as on the plane, with the rolling
+// point on the green's own surface in place of the closed form.
+TMapGrid RealGreenAimGrid(const TUserParams& set, double aim_half_width, int speed_count, int aim_count,
+                          double time_limit) {
+    const std::shared_ptr<const TGreenSurface> green = GreenSurfaceOf(set);
+    const double g = green->NormalGravity(), gx = green->GravityX(), gy = green->GravityY();  // m/s²
+    const double d = green->StartDistance();                                                  // m
+    // The flat green's mean deceleration, pressed by the plane's normal weight.
+    const double brake = kStimpSpeed * kStimpSpeed / (2 * RollDistance(set, kStimpSpeed)) * g / set.G;  // m/s²
+    // The speed whose roll along the line to the hole is `distance` long.
+    const auto speed_for = [&](double distance) {
+        double lo = 0.01, hi = 30;  // m/s
+        for (int i = 0; i < 40; ++i) {
+            const double mid = (lo + hi) / 2;
+            (RollOnGreen(*green, gx, gy, g, brake, d, mid, 0, false).Path < distance ? lo : hi) = mid;
+        }
+        return (lo + hi) / 2;
+    };
+    const double v_min = speed_for(d - set.HoleRadius), v_max = speed_for(d + 1.5), v = speed_for(d + 0.4);
+    double lo = -60, hi = 60;  // degrees
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2;
+        const TPointRoll r = RollOnGreen(*green, gx, gy, g, brake, d, v, mid, true);
+        const double y = r.Crossed ? r.Y : (mid > 0 ? 1 : -1);
+        (y > 0 ? hi : lo) = mid;
+    }
+    return AimGrid(set, (lo + hi) / 2, v_min, v_max, aim_half_width, speed_count, aim_count, time_limit);
+}
+
 }  // namespace
 
 TMapGrid DefaultAimGrid(const TUserParams& set, double aim_half_width, int speed_count, int aim_count,
                         double time_limit) {
+    if (set.Surface) return RealGreenAimGrid(set, aim_half_width, speed_count, aim_count, time_limit);
     const double g = set.G;                                   // m/s²
     const double s = set.Slope / 100;                          // rise over run
     const double cos_t = 1 / std::sqrt(1 + s * s), sin_t = s / std::sqrt(1 + s * s);
@@ -77,21 +169,7 @@ TMapGrid DefaultAimGrid(const TUserParams& set, double aim_half_width, int speed
         const double mid = (lo + hi) / 2;
         (PathYAtHole(mid, v, d, a0 * cos_t, across, g * sin_t * cos_phi / 1.4) > 0 ? hi : lo) = mid;
     }
-    const double aim_centre = (lo + hi) / 2;  // degrees
-
-    TMapGrid grid;
-    grid.OverAim = true;
-    grid.Params = set;
-    grid.TimeLimit = time_limit;
-    const double speed_step = NiceStep((v_max - v_min) / std::max(speed_count - 1, 1));
-    const double speed_from = std::floor(v_min / speed_step) * speed_step;
-    grid.Speed = {Tidy(speed_from), Tidy(speed_from + speed_step * std::ceil((v_max - speed_from) / speed_step)),
-                  speed_step};
-    const double aim_step = NiceStep(2 * aim_half_width / std::max(aim_count - 1, 1));
-    const double centre = std::round(aim_centre / aim_step) * aim_step;
-    const double half = std::ceil(aim_half_width / aim_step) * aim_step;
-    grid.Offset = {Tidy(centre - half), Tidy(centre + half), aim_step};
-    return grid;
+    return AimGrid(set, (lo + hi) / 2, v_min, v_max, aim_half_width, speed_count, aim_count, time_limit);
 }
 
 std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRow>& rows) {
@@ -155,6 +233,17 @@ std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRo
 
 TPuttResult PuttWithoutTheHole(const TUserParams& set, const std::string& speed_text, const std::string& aim_text,
                                double time_limit) {
+    if (set.Surface) {
+        // A real green is not the same everywhere: the hole is filled
+        // instead (a radius of 0 leaves no rim, wall or bottom to meet; the
+        // cup's plane stays the green there).
+        TUserParams filled = set;
+        filled.HoleRadius = 0;
+        UseUserParams(filled);
+        TPuttSetup setup{speed_text, "0", StepsForTime(time_limit, set.Dt), false};
+        setup.AimText = aim_text;
+        return RunPutt(setup);
+    }
     UseUserParams(set);
     // Sideways by more than the ball can roll in the time: 2 (d + 10) m.
     const double offset = 2 * (set.StartDistance + 10);  // m

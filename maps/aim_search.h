@@ -22,6 +22,9 @@ namespace putt {
 // + 1 speeds (the ends rounded outwards to whole steps) and at most
 // `aim_count` aims (that many when `aim_count` - 1 divides 2 `aim_half_width`
 // into such steps: 17 over +-4 degrees).
+// On a real green (set.Surface) the putt is the set's, from its start to its
+// hole, and a point rolled on the green's own surface gives the speeds and
+// the aim.
 TMapGrid DefaultAimGrid(const TUserParams& set, double aim_half_width, int speed_count, int aim_count,
                         double time_limit);
 
@@ -51,7 +54,8 @@ std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRo
 // aim line, far enough never to meet the hole (the tilted green is the same
 // everywhere else, so the course is the hole-free one, moved). Returns the
 // result with its final position moved back: where the ball would have
-// stopped had it not met the hole.
+// stopped had it not met the hole. On a real green, which differs from
+// place to place, the same putt with the hole filled.
 TPuttResult PuttWithoutTheHole(const TUserParams& set, const std::string& speed_text, const std::string& aim_text,
                                double time_limit);
 

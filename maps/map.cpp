@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "putts/number_format.h"
+#include "sim/green_surface.h"
 
 namespace putt {
 
@@ -98,6 +99,9 @@ std::vector<TPuttResult> RunPutts(std::size_t count, const TSetupMaker& setup_of
 void RunPutts(std::span<TPuttResult> results, const TSetupMaker& setup_of, const TUserParams& params,
               unsigned threads, const TBatchHooks& hooks) {
     const std::size_t count = results.size();
+    // A real green that cannot be built is refused here, on the caller's
+    // thread, not by every worker.
+    if (params.Surface) GreenSurfaceOf(params);
     // Workers take the next putt not yet taken; each result is written by one
     // worker only, so the results need no lock, and their order is the
     // setups' whatever finishes first.

@@ -193,13 +193,14 @@ void CheckResultFields(const std::vector<std::string>& fields, TOutcome outcome,
     // Why the putt stopped must fit its outcome and the map's mode.
     const std::optional<TEnded> ended = EndedFromName(fields[4]);
     if (!ended) throw bad(4, "a known ending");
-    const bool error = outcome == TOutcome::Error;
+    const bool error = outcome == TOutcome::Error, off = outcome == TOutcome::OffGreen;
     const bool fits = [&] {
         switch (*ended) {
-        case TEnded::Decided: return !to_rest && !error;  // "moving" too: still moving at the limit
-        case TEnded::AtRest: return outcome != TOutcome::Moving && !error;
+        case TEnded::Decided: return !to_rest && !error && !off;  // "moving" too: still moving at the limit
+        case TEnded::AtRest: return outcome != TOutcome::Moving && !error && !off;
         case TEnded::TimeLimit: return outcome == TOutcome::Holed || outcome == TOutcome::Moving;
         case TEnded::Error: return error;
+        case TEnded::OffGreen: return off;
         }
         return false;
     }();
@@ -312,7 +313,9 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         if (seen[row.Cell]) throw TMapError(where() + ": cell " + fields[0] + " appears twice");
         seen[row.Cell] = true;
         const std::optional<TOutcome> outcome = OutcomeFromName(fields[3]);
-        if (!outcome) throw TMapError(where() + ": unknown outcome '" + fields[3] + "'");
+        if (!outcome || !Shown(*outcome, file.Grid.Params.Surface != nullptr))
+            throw TMapError(where() + ": unknown outcome '" + fields[3] + "'" +
+                            (outcome ? " on a map without a real green" : ""));
         row.Outcome = *outcome;
         CheckResultFields(fields, *outcome, file.Grid.ToRest, where());
         file.Lines.push_back(std::move(row));

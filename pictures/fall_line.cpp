@@ -5,14 +5,31 @@
 #include <utility>
 
 #include "sim/angles.h"
+#include "sim/ball_state.h"
+#include "sim/user_params.h"
 
 namespace putt {
 
 void DrawFallLine(TCanvas& top, double direction) {
-    const TRect r = top.ClientRect();
-    const double mx = r.Right - kFallArrowInset, my = r.Bottom - kFallArrowInset;  // px, the arrow's middle
     double c = 1, s = 0;
     CosSinDegrees(direction, c, s);
+    DrawFallLineAlong(top, c, s);
+}
+
+void DrawGreensFallLine(TCanvas& top) {
+    const TSimParams& p = Params;
+    if (!Tilted(p)) return;
+    if (p.Surface) {
+        const double g_t = std::sqrt(p.GX * p.GX + p.GY * p.GY);  // m/s²
+        DrawFallLineAlong(top, p.GX / g_t, p.GY / g_t);
+    } else {
+        DrawFallLine(top, UserParams.SlopeDirection);
+    }
+}
+
+void DrawFallLineAlong(TCanvas& top, double c, double s) {
+    const TRect r = top.ClientRect();
+    const double mx = r.Right - kFallArrowInset, my = r.Bottom - kFallArrowInset;  // px, the arrow's middle
     // Pixel rows grow downwards, y upwards.
     const double ux = c, uy = -s;
     const double half = kFallArrowLength / 2.0;

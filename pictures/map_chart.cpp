@@ -81,6 +81,7 @@ TColor OutcomeColor(TOutcome outcome) {
         case TOutcome::LippedOut: return {255, 160, 0};
         case TOutcome::Missed: return {205, 205, 205};
         case TOutcome::Moving: return {65, 105, 225};
+        case TOutcome::OffGreen: return {139, 90, 43};  // brown: the ground beyond the green
         case TOutcome::Error: return {200, 0, 60};
     }
     return kNoCellColor;
@@ -140,13 +141,17 @@ TChartLayout MapChartLayout(const TMapGrid& grid, const std::string& note) {
     l.LegendLeft = plot_right + 2 * kMargin;
     l.LegendTop = l.PlotTop;
 
-    int legend_width = 0;
-    for (TOutcome o : kAllOutcomes) legend_width = std::max(legend_width, LabelWidth(OutcomeName(o)));
+    int legend_width = 0, legend_rows = 0;
+    for (TOutcome o : kAllOutcomes)
+        if (Shown(o, grid.Params.Surface != nullptr)) {
+            legend_width = std::max(legend_width, LabelWidth(OutcomeName(o)));
+            ++legend_rows;
+        }
     const int last_tick_half = LabelWidth(TickLabel(l.SpeedTicks.back())) / 2;
     l.Width = std::max({l.LegendLeft + kSwatch + 10 + legend_width + kMargin,
                         2 * kMargin + TitleWidth(Title(grid)), 2 * kMargin + LabelWidth(note),
                         plot_right + last_tick_half + kMargin});
-    const int legend_bottom = l.LegendTop + static_cast<int>(std::size(kAllOutcomes)) * kLegendRow;
+    const int legend_bottom = l.LegendTop + legend_rows * kLegendRow;
     l.Height = std::max(plot_bottom + kTickLength + kGap + TextH() + 12 + TextH() + kMargin,
                         legend_bottom + kMargin);
     return l;
@@ -212,6 +217,7 @@ void DrawMapChart(TChartImage& image, const TMapGrid& grid, const std::vector<st
     // Legend: a swatch with a black border and the outcome's name.
     int y = l.LegendTop;
     for (TOutcome o : kAllOutcomes) {
+        if (!Shown(o, grid.Params.Surface != nullptr)) continue;
         fill(l.LegendLeft, y, l.LegendLeft + kSwatch, y + kSwatch, kInk);
         fill(l.LegendLeft + 1, y + 1, l.LegendLeft + kSwatch - 1, y + kSwatch - 1, OutcomeColor(o));
         SetColor(cr, kInk);

@@ -23,7 +23,7 @@ void TViewRasters::Paint() {
     const TViewScope scope(*this);
     DrawTopView();
     // The window's top view shows no slope; the pictures mark the fall line.
-    if (Params.Sloped) DrawFallLine(Top, UserParams.SlopeDirection);
+    DrawGreensFallLine(Top);
     DrawSideView();
 }
 

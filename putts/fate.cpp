@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "putts/green_fate.h"
 #include "putts/putt_run.h"
 #include "putts/slope_fate.h"
 
@@ -20,6 +21,12 @@ int Direction(double position, double velocity, double spin_along) {
 }
 
 }  // namespace
+
+double KineticEnergy(const TBallState& b, const TSimParams& p) {
+    const double v2 = b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ;
+    const double w2 = b.WX * b.WX + b.WY * b.WY + b.WZ * b.WZ;
+    return 0.5 * v2 + 0.5 * 0.4 * p.BallRadius * p.BallRadius * w2;
+}
 
 bool AwayAlongBothAxes(const TBallState& b) {
     // Rolling in +x means WY > 0, rolling in +y means WX < 0: away from the
@@ -125,7 +132,10 @@ double StillMovingFor(const TBallState& b, const TSimParams& p) {
 }
 
 TFate FateOf(const TBallState& b, const TSimParams& p, double time_left) {
-    // A sloped green, or an aimed putt's rolling resistance: their own rules.
+    // A real green, a sloped one, or an aimed putt's rolling resistance:
+    // their own rules.
+    if (p.Surface) [[unlikely]]
+        return FateOnGreen(b, p, time_left);
     if (p.Sloped || p.RollAlongSpin) [[unlikely]]
         return FateOnSlope(b, p, time_left);
     if (InForGood(b, p, time_left)) return TFate::Holed;

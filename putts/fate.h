@@ -31,6 +31,9 @@ double OutForGoodWithin(const TBallState& b, const TSimParams& p);
 // out of the hole; 0 where the rule cannot tell.
 double StillMovingFor(const TBallState& b, const TSimParams& p);
 
+// Kinetic energy per unit mass, translation and spin (I/m = 0.4 r²), J/kg.
+double KineticEnergy(const TBallState& b, const TSimParams& p);
+
 // Moving and spinning away from the hole along both axes, or still on an
 // axis and not moving across it: on a flat green nothing but a contact can
 // turn such a ball back towards the hole.

@@ -4,20 +4,22 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "params/stimp.h"
 #include "putts/fate.h"
 #include "sim/float_errors.h"
+#include "sim/green_surface.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
 
 namespace putt {
 namespace {
 
-constexpr std::string_view kOutcomeNames[] = {"holed", "lipped out", "missed", "moving", "error"};
-constexpr std::string_view kEndedNames[] = {"decided", "at rest", "time limit", "error"};
+constexpr std::string_view kOutcomeNames[] = {"holed", "lipped out", "missed", "moving", "off the green", "error"};
+constexpr std::string_view kEndedNames[] = {"decided", "at rest", "time limit", "error", "off the green"};
 
 // `rest_speed` (m/s) is RestSpeed(p.Dt); `slides` says the green cannot hold
 // the ball (SlopeHoldsBall), which only the cup then stops.
@@ -127,13 +129,30 @@ struct TPuttTally {
     }
 };
 
-}  // namespace
+// On a real green: also the first step after which the centre lies off
+// the putting surface (0 while it has not left it). The deepest point counts
+// only inside the hole's circle: elsewhere the centre's height is the
+// green's relief about the cup's plane, not a fall into the cup.
+struct TGreenTally : TPuttTally {
+    const TGreenSurface* Green = nullptr;
+    std::int64_t OffStep = 0;
+    void AfterStep() {
+        ++BySet[LastStepContacts >> 1];
+        if (Ball.Z < DeepestZ && Ball.X * Ball.X + Ball.Y * Ball.Y < Params.HoleRadius * Params.HoleRadius) {
+            DeepestZ = Ball.Z;
+            DeepestTime = Ball.Time;
+        }
+        if (OffStep == 0 && !Green->OnGreen(Ball.X, Ball.Y)) OffStep = Step;
+    }
+};
 
-TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every) {
-    SetInitialPosition(setup.SpeedText, setup.OffsetText, '.', setup.AimText);
+// The putt's steps with `tally`: the plane green's tally, or a real green's.
+template <class Tally>
+TPuttResult RunSteps(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every, Tally& tally) {
+    constexpr bool kGreen = std::is_same_v<Tally, TGreenTally>;
     TPuttResult r;
-    TPuttTally tally;
-    tally.DeepestZ = Ball.Z;
+    // On a real green, the height of a ball resting on the cup's plane.
+    tally.DeepestZ = kGreen ? Params.BallRadius : Ball.Z;
     if (every < 1) every = 1;
     if (observer) observer(0);
     // The steps run in batches between the moments something looks at the
@@ -148,10 +167,41 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
     std::int64_t next_check = check_steps;
     int rest_checks = 0;
     TFate fate = TFate::Open;
+    bool off_green = false;
     try {
         while (tally.Step < setup.StepLimit) {
             const std::int64_t batch_end = std::min({next_observed, next_check, setup.StepLimit});
-            SimulationSteps(batch_end - tally.Step, tally);
+            if constexpr (kGreen) {
+                // The batch's start, to run it again up to the step that
+                // left the green.
+                const TBallState entry = Ball;
+                const double entry_mu = Params.Mu;
+                const TGreenTally entry_tally = tally;
+                // A fault after the ball left the green is no part of the
+                // putt: it ended before it.
+                bool left = false;
+                try {
+                    SimulationSteps(batch_end - tally.Step, tally);
+                    left = tally.OffStep != 0;
+                } catch (const ESimError&) {
+                    if (tally.OffStep == 0) throw;
+                    left = true;
+                }
+                if (left) [[unlikely]] {
+                    const std::int64_t off = tally.OffStep;
+                    Ball = entry;
+                    Params.Mu = entry_mu;
+                    tally = entry_tally;
+                    SimulationSteps(off - tally.Step, tally);
+                    off_green = true;
+                    // An observer sees the last step as any other (if it is
+                    // one of its steps; the final call below sees it if not).
+                    if (off == next_observed) observer(off);
+                    break;
+                }
+            } else {
+                SimulationSteps(batch_end - tally.Step, tally);
+            }
             const std::int64_t step = tally.Step;
             if (step == next_observed) {
                 observer(step);
@@ -184,6 +234,9 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
     if (observer && step % every != 0) observer(step);
     if (r.Outcome == TOutcome::Error) {
         r.Ended = TEnded::Error;
+    } else if (off_green) {
+        r.Ended = TEnded::OffGreen;
+        r.Outcome = TOutcome::OffGreen;
     } else if (fate != TFate::Open) {
         // What running on would give: in the cup for good is holed; out for
         // good comes to rest outside, having touched the hole or not; still
@@ -198,6 +251,19 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
         r.Outcome = Judge(r);
     }
     return r;
+}
+
+}  // namespace
+
+TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std::int64_t every) {
+    SetInitialPosition(setup.SpeedText, setup.OffsetText, '.', setup.AimText);
+    if (Params.Surface) [[unlikely]] {
+        TGreenTally tally;
+        tally.Green = Params.Surface;
+        return RunSteps(setup, observer, every, tally);
+    }
+    TPuttTally tally;
+    return RunSteps(setup, observer, every, tally);
 }
 
 }  // namespace putt

@@ -21,11 +21,15 @@ enum class TOutcome {
     LippedOut,  // touched the rim or the cup wall, or went below green level, and is out
     Missed,     // never touched the hole
     Moving,     // outside the cup and not at rest at the time limit
+    OffGreen,   // on a real green: the centre left the putting surface (ends there)
     Error,      // the simulation raised a floating-point error
 };
 
-inline constexpr TOutcome kAllOutcomes[] = {TOutcome::Holed, TOutcome::LippedOut, TOutcome::Missed,
-                                            TOutcome::Moving, TOutcome::Error};
+inline constexpr TOutcome kAllOutcomes[] = {TOutcome::Holed,  TOutcome::LippedOut, TOutcome::Missed,
+                                            TOutcome::Moving, TOutcome::OffGreen,  TOutcome::Error};
+// Whether a map or a chart of a green shows `outcome`: "off the green" only
+// on a real green, so that the plane green's outputs keep their bytes.
+inline bool Shown(TOutcome outcome, bool real_green) { return real_green || outcome != TOutcome::OffGreen; }
 
 // Why a putt stopped.
 enum class TEnded {
@@ -33,13 +37,15 @@ enum class TEnded {
     AtRest,     // the ball came to rest
     TimeLimit,  // the step limit was reached
     Error,      // the simulation raised a floating-point error
+    OffGreen,   // the centre left the putting surface of a real green
 };
 
-inline constexpr TEnded kAllEndings[] = {TEnded::Decided, TEnded::AtRest, TEnded::TimeLimit, TEnded::Error};
+inline constexpr TEnded kAllEndings[] = {TEnded::Decided, TEnded::AtRest, TEnded::TimeLimit, TEnded::Error,
+                                         TEnded::OffGreen};
 
 std::string_view OutcomeName(TOutcome outcome);  // "holed", "lipped out", ...
 std::optional<TOutcome> OutcomeFromName(std::string_view name);
-std::string_view EndedName(TEnded ended);        // "decided", "at rest", "time limit", "error"
+std::string_view EndedName(TEnded ended);        // "decided", "at rest", "time limit", "error", "off the green"
 std::optional<TEnded> EndedFromName(std::string_view name);
 
 // "At rest" is judged over a span of simulated time, whatever the step: the
@@ -108,7 +114,9 @@ struct TPuttResult {
     std::int64_t Steps = 0;                     // steps run
     TBallState Final{};                         // the ball's state at the end
     std::array<std::int64_t, 4> ContactSteps{}; // steps that touched green, bottom, wall, rim
-    double DeepestZ = 0;                        // m, lowest height of the centre reached
+    // m, lowest height of the centre reached (on a real green: inside the
+    // hole's circle, BallRadius if it never went there)
+    double DeepestZ = 0;
     double DeepestTime = 0;                     // s, when it was first reached
     std::int64_t StepsTouching(TSurfaceKind kind) const { return ContactSteps[kind - 1]; }
 };
@@ -125,7 +133,11 @@ using TStepObserver = std::function<void(std::int64_t step)>;
 
 // Runs one putt on this thread's ball. Throws ESimError if a text is not a
 // number (check the texts first); a floating-point error of the simulation
-// is reported as TOutcome::Error instead.
+// is reported as TOutcome::Error instead. On a real green (Params.Surface)
+// the putt ends at the first step after which the ball's centre lies off the
+// putting surface, "off the green" (the steps after it within a batch are
+// run again up to it, so the end and every observer are those of a
+// step-by-step run).
 TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer = {},
                     std::int64_t every = 1);
 

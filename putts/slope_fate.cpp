@@ -6,16 +6,6 @@
 #include "putts/putt_run.h"
 
 namespace putt {
-namespace {
-
-// Kinetic energy per unit mass, translation and spin (I/m = 0.4 r²), J/kg.
-double Kinetic(const TBallState& b, const TSimParams& p) {
-    const double v2 = b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ;
-    const double w2 = b.WX * b.WX + b.WY * b.WY + b.WZ * b.WZ;
-    return 0.5 * v2 + 0.5 * 0.4 * p.BallRadius * p.BallRadius * w2;
-}
-
-}  // namespace
 
 TFate FateOnSlope(const TBallState& b, const TSimParams& p, double time_left) {
     // In the green's frame gravity is (GX, GY, -G): the potential energy per
@@ -28,7 +18,7 @@ TFate FateOnSlope(const TBallState& b, const TSimParams& p, double time_left) {
     if (InTheCup(b)) {
         // To leave the cup the centre must reach green level within the
         // hole's circle (the wall keeps it inside below green level).
-        const double energy = Kinetic(b, p) + p.G * b.Z + potential;
+        const double energy = KineticEnergy(b, p) + p.G * b.Z + potential;
         return energy < -g_t * p.HoleRadius - margin ? TFate::Holed : TFate::Open;
     }
 
@@ -48,7 +38,7 @@ TFate FateOnSlope(const TBallState& b, const TSimParams& p, double time_left) {
         // Energy only ever leaves a rolling ball (by the scheme's gain
         // margin): below the lowest point of the reach circle, it cannot
         // come back within reach of the rim, wherever it rolls.
-        const double energy = Kinetic(b, p) + p.G * (b.Z - p.BallRadius) + potential;  // J/kg
+        const double energy = KineticEnergy(b, p) + p.G * (b.Z - p.BallRadius) + potential;  // J/kg
         if (!(energy < -g_t * reach - margin)) return TFate::Open;
     } else if (!AwayAlongBothAxes(b)) {
         return TFate::Open;

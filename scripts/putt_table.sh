@@ -33,6 +33,17 @@ putts=(
   "1.5 0.01 own"
   "1.2 0 slope 6"
 )
+# A putt on a real green (docs/green.md): its surface's interpolation, slopes
+# and curvatures are plain double arithmetic, the contact's formulas the
+# extended type's, and all of it must give the same bits in every build.
+# Wired once the raster reader and a shipped green are in (data/greens/):
+# the parameter file names the raster and its outline and puts the hole and
+# the start on it, some 6 m apart, e.g.
+#   printf '[green]\nsurface = "%s"\noutline = "%s"\n[hole]\nx = X\ny = Y\n[putt]\nstart_x = X\nstart_y = Y\n' \
+#     "$repo/data/greens/GREEN.tif" "$repo/data/greens/GREEN.pin_zones.tif" >"$params/green.toml"
+#   putts+=("SPEED 0 green AIM")
+# with the speed and aim of `putt aim`'s answer, so that the ball crosses the
+# green's contours and meets the rim.
 run_one() {
   local speed=$1 offset=$2 file=${3:-} aim=${4:-}
   local name="putt_${speed}_${offset}${file:+_$file}"

@@ -26,6 +26,8 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 namespace putt {
 
+class TGreenSurface;
+
 // The four surfaces a ball can touch. The numbers index the per-surface tables.
 enum TSurfaceKind : int {
     skGreen = 1,   // the plane z = 0 outside the hole's circle
@@ -86,13 +88,25 @@ struct TSimParams {
     // the step does not touch VX and VY for gravity at all.
     double GX = 0;        // m/s², in-plane gravity along x (downhill positive)
     double GY = 0;        // m/s², in-plane gravity along y
-    bool Sloped = false;  // GX or GY is not 0: the step adds them
+    // A real green (sim/green_surface.h): its surface in the hole's frame,
+    // whose plane the slope above is; null on the plane green. Written by
+    // UseUserParams, which keeps it alive (per thread).
+    const TGreenSurface* Surface = nullptr;
+    bool Sloped = false;  // GX or GY is not 0 on a plane green: the step adds them
+    // The green is curved (Surface->Curved()): the step of its own meets it
+    // along its normal beyond the cup's plane, adds GX and GY whatever they
+    // are, and rolls along the spin (set with RollAlongSpin). Sloped is then
+    // false, so that the plane greens' steps are chosen as before it.
+    bool Curved = false;
     // Rolling resistance against the tangential spin and velocity as vectors
     // instead of per axis (contact.cpp says why): set by SetInitialPosition
     // on a sloped green or for an aimed putt (always set where Sloped is,
     // which the step relies on); off for the window's putt.
     bool RollAlongSpin = false;
 };
+
+// The green's plane is tilted (a plane green's slope, or a real green's plane at the hole).
+inline bool Tilted(const TSimParams& p) { return p.GX != 0 || p.GY != 0; }
 
 // The one ball and the one parameter record (per thread, see above). Both are
 // constant-initialised, so reaching them costs no initialisation check.

@@ -18,9 +18,13 @@ double TPlaneFit::FallDirection() const {
 
 std::optional<TPlaneFit> FitPlane(const THeightGrid& grid, double x0, double y0, double radius) {
     if (!(grid.Cell > 0) || !(radius >= 0)) return std::nullopt;
-    // The normal equations of z = a + b u + c v with u = x - x0, v = y - y0,
-    // summed over the cells in row order, then solved by Cramer's rule.
+    // The normal equations of z - z0 = a + b u + c v with u = x - x0, v =
+    // y - y0 and z0 the first height fitted, summed over the cells in row
+    // order, then solved by Cramer's rule. Heights taken relative to z0 make
+    // a raster of one height a level plane exactly (b = c = 0, not a
+    // rounding's worth off), and keep the sums' digits for the differences.
     double n = 0, su = 0, sv = 0, suu = 0, svv = 0, suv = 0, sz = 0, suz = 0, svz = 0;
+    double z0 = 0;  // m
     const int reach = static_cast<int>(std::ceil(radius / grid.Cell)) + 1;
     const auto centre = grid.CellAt(x0, y0);
     if (!centre) return std::nullopt;
@@ -30,7 +34,8 @@ std::optional<TPlaneFit> FitPlane(const THeightGrid& grid, double x0, double y0,
             const double u = grid.CentreX(column) - x0, v = grid.CentreY(row) - y0;
             if (u * u + v * v > radius * radius) continue;
             if (!grid.HasHeight(column, row)) return std::nullopt;
-            const double z = grid.At(column, row);
+            if (n == 0) z0 = grid.At(column, row);
+            const double z = grid.At(column, row) - z0;
             n += 1;
             su += u;
             sv += v;
@@ -53,7 +58,7 @@ std::optional<TPlaneFit> FitPlane(const THeightGrid& grid, double x0, double y0,
     const double b = (n * (suz * svv - svz * suv) - sz * (su * svv - suv * sv) + sv * (su * svz - suz * sv)) / det;
     const double c = (n * (suu * svz - suv * suz) - su * (su * svz - suz * sv) + sz * (su * suv - suu * sv)) / det;
     TPlaneFit fit;
-    fit.Height = a;
+    fit.Height = z0 + a;
     fit.SlopeX = b;
     fit.SlopeY = c;
     fit.Cells = static_cast<int>(n);
@@ -63,7 +68,7 @@ std::optional<TPlaneFit> FitPlane(const THeightGrid& grid, double x0, double y0,
         for (int column = std::max(0, c0 - reach); column <= std::min(grid.Columns - 1, c0 + reach); ++column) {
             const double u = grid.CentreX(column) - x0, v = grid.CentreY(row) - y0;
             if (u * u + v * v > radius * radius) continue;
-            const double off = grid.At(column, row) - (a + b * u + c * v);
+            const double off = (grid.At(column, row) - z0) - (a + b * u + c * v);
             squares += off * off;
         }
     }

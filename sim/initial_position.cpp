@@ -1,9 +1,12 @@
 #include "sim/initial_position.h"
 
+#include <cmath>
+
 #include "sim/angles.h"
 #include "sim/ball_state.h"
 #include "sim/extended.h"
 #include "sim/float_errors.h"
+#include "sim/green_surface.h"
 #include "sim/number_text.h"
 #include "sim/user_params.h"
 
@@ -40,6 +43,35 @@ void SetAimedStart(double aim, std::string_view velocity_text, std::string_view 
     b.Time = 0;
 }
 
+// On a curved green the start lies on the surface, not on the plane: the
+// ball rests r from the tangent plane under its centre, on the surface its
+// centre rides on, and rolls without slipping along that surface, at the
+// same speed, in the direction of its line lifted into it (green_surface.h;
+// plain double). On the cup's plane (D and
+// its slopes 0) it keeps the plane's start bit for bit.
+void PlaceOnSurface(TBallState& b) {
+    const TSimParams& p = Params;
+    const TSurfacePoint at = p.Surface->At(b.X, b.Y);
+    if (at.D == 0 && at.DX == 0 && at.DY == 0) return;
+    const TCentreSurface c = CentreSurface(at, p.BallRadius);
+    const double length = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY);
+    const double n[3] = {-c.ZX / length, -c.ZY / length, 1 / length};
+    b.Z = c.Z;
+    const double speed = std::sqrt(b.VX * b.VX + b.VY * b.VY + b.VZ * b.VZ);  // m/s
+    const double along = b.VX * n[0] + b.VY * n[1] + b.VZ * n[2];
+    const double tx = b.VX - along * n[0], ty = b.VY - along * n[1], tz = b.VZ - along * n[2];
+    const double tangential = std::sqrt(tx * tx + ty * ty + tz * tz);
+    if (tangential > 0) {
+        b.VX = speed * tx / tangential;
+        b.VY = speed * ty / tangential;
+        b.VZ = speed * tz / tangential;
+    }
+    // Rolling without slipping on the normal n: W = n x V / r.
+    b.WX = (n[1] * b.VZ - n[2] * b.VY) / p.BallRadius;
+    b.WY = (n[2] * b.VX - n[0] * b.VZ) / p.BallRadius;
+    b.WZ = (n[0] * b.VY - n[1] * b.VX) / p.BallRadius;
+}
+
 }  // namespace
 
 void SetInitialPosition(std::string_view velocity_text, std::string_view y_text,
@@ -56,9 +88,10 @@ void SetInitialPosition(std::string_view velocity_text, std::string_view y_text,
     p.MagnusCoef = u.MagnusCoef;
     p.Friction = u.Friction;
     const double aim = TextToFloat(aim_text, decimal_separator);  // degrees
-    p.RollAlongSpin = p.Sloped || aim != 0;
+    p.RollAlongSpin = p.Sloped || p.Curved || aim != 0;
     if (aim != 0) {
         SetAimedStart(aim, velocity_text, y_text, decimal_separator);
+        if (p.Curved) PlaceOnSurface(b);
         return;
     }
     b.X = -u.StartDistance;
@@ -75,6 +108,7 @@ void SetInitialPosition(std::string_view velocity_text, std::string_view y_text,
     b.PhiZ = 0;
     b.PhiX = 0;
     b.Time = 0;
+    if (p.Curved) PlaceOnSurface(b);
 }
 
 }  // namespace putt

@@ -11,6 +11,9 @@
 // On a sloped green the model works in the green's own frame: z is the
 // green's normal, Params.G the normal component of gravity, and the step adds
 // the in-plane components Params.GX, Params.GY to VX and VY (ball_state.h).
+// On a real green that frame is the hole's (sim/green_surface.h): within the
+// cup's plane the step is the sloped green's, beyond it the green is the
+// surface z = D(x, y), met along its normal.
 //
 // A floating-point fault stops the step at the faulting operation: the step
 // runs at full speed over `ext` and tests the status flags once at its end
@@ -27,11 +30,17 @@
 #include "sim/contact_impl.h"
 #include "sim/extended.h"
 #include "sim/float_errors.h"
+#include "sim/green_surface.h"
 #include "sim/hoisted.h"
 
 namespace putt {
 
 PUTT_STATE_STORAGE constinit unsigned LastStepContacts = 0;
+
+namespace {
+// The patch of a real green's surface under this thread's ball.
+PUTT_STATE_STORAGE constinit TPatchCache StepPatch{};
+}  // namespace
 
 namespace detail {
 namespace {
@@ -96,19 +105,65 @@ void ApplyContact(TSurfaceKind kind, double Cd, TBallState& b, TSimParams& p) {
     LastStepContacts |= 1u << kind;
 }
 
+// A contact with a curved green, along the normal of the surface the
+// centre rides on (green_surface.h), tilted against the frame's z by its
+// slopes (ZX, ZY): the velocities are turned into the contact frame
+// t1 = (1, 0, ZX) / L1, t2 = n x t1 = (-ZX ZY, 1 + ZX², ZY) / (L L1),
+// n = (-ZX, -ZY, 1) / L (L = sqrt(1 + ZX² + ZY²), L1 = sqrt(1 + ZX²)), the
+// green's contact is resolved there as on the plane (its axes are the
+// frame's), and the result turned back. The turns are plain double, in a
+// fixed order, like the surface itself.
+template <class ext, bool AlongSpin>
+void ApplyCurvedContact(const TCentreSurface& c, TBallState& b, TSimParams& p) {
+    TakeBack<ext>(b, p.Dt);
+    p.Mu = p.Friction[skGreen];
+    const double L = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY), L1 = std::sqrt(1 + c.ZX * c.ZX);
+    const double iL = 1 / L, iL1 = 1 / L1, iLL1 = iL * iL1;
+    const double t1[3] = {iL1, 0, c.ZX * iL1};
+    const double t2[3] = {-c.ZX * c.ZY * iLL1, (1 + c.ZX * c.ZX) * iLL1, c.ZY * iLL1};
+    const double n[3] = {-c.ZX * iL, -c.ZY * iL, iL};
+    const auto into = [&](double x, double y, double z, double& a1, double& a2, double& an) {
+        a1 = t1[0] * x + t1[2] * z;
+        a2 = t2[0] * x + t2[1] * y + t2[2] * z;
+        an = n[0] * x + n[1] * y + n[2] * z;
+    };
+    TBallState local = b;
+    into(b.VX, b.VY, b.VZ, local.VX, local.VY, local.VZ);
+    into(b.WX, b.WY, b.WZ, local.WX, local.WY, local.WZ);
+    ResolveContactIn<ext, AlongSpin>(local, skGreen);
+    const auto back = [&](double a1, double a2, double an, double& x, double& y, double& z) {
+        x = t1[0] * a1 + t2[0] * a2 + n[0] * an;
+        y = t2[1] * a2 + n[1] * an;
+        z = t1[2] * a1 + t2[2] * a2 + n[2] * an;
+    };
+    back(local.VX, local.VY, local.VZ, b.VX, b.VY, b.VZ);
+    back(local.WX, local.WY, local.WZ, b.WX, b.WY, b.WZ);
+    ApplyDrag<ext>(b, p.DragCoefSurface, p);
+    Advance<ext>(b, p.Dt);
+    LastStepContacts |= 1u << skGreen;
+}
+
 // No contact: drag with the free-flight coefficient and, away from the height
 // of a ball lying on the green, the Magnus terms. Rows 1, 2 and 4 carry the
 // signs of W x V, rows 3, 5 and 6 the opposite ones; the terms use the
 // velocities saved before the drag.
 // Inlined by force: with a step instance per slope mode GCC would no longer
 // inline it on its own, which cost the flat step 4 % of its instructions.
-template <class ext>
-[[gnu::always_inline]] inline void FreeFlight(TBallState& b, const TSimParams& p) {
+// `Ground` (m, only on a curved green): the height that stands for the
+// green's level there, that of a ball resting on it less r.
+template <class ext, bool Curved = false>
+[[gnu::always_inline]] inline void FreeFlight(TBallState& b, const TSimParams& p, [[maybe_unused]] double Ground = 0) {
     using std::fabs;
     TakeBack<ext>(b, p.Dt);
     const double SX = b.VX, SY = b.VY, SZ = b.VZ;
     ApplyDrag<ext>(b, p.DragCoefFree, p);
-    if (fabs(static_cast<ext>(b.Z) - p.BallRadius) > MagnusBand) {
+    const bool away = [&] {
+        if constexpr (Curved)
+            return fabs(static_cast<ext>(b.Z) - Ground - p.BallRadius) > MagnusBand;
+        else
+            return fabs(static_cast<ext>(b.Z) - p.BallRadius) > MagnusBand;
+    }();
+    if (away) {
         const auto lift = [&] {
             return Hoisted<ext>(
                 [&] { return static_cast<ext>(p.MagnusCoef) * Pi * p.BallRadius * p.BallRadius / p.BallMass; },
@@ -156,9 +211,11 @@ template <class ext>
 // `Sloped`: the green is tilted, and gravity has the in-plane components
 // Params.GX, Params.GY beside the normal one Params.G (the green's own frame,
 // ball_state.h). `AlongSpin`: the contacts take the rolling resistance as a
-// vector (Params.RollAlongSpin). Template parameters, so that the window's
-// step is the very code it was, with no test inside.
-template <class ext, bool Sloped, bool AlongSpin>
+// vector (Params.RollAlongSpin). `Curved`: a real green's surface
+// (Params.Surface, Params.Curved; with Sloped and AlongSpin). Template
+// parameters, so that the window's step is the very code it was, with no
+// test inside.
+template <class ext, bool Sloped, bool AlongSpin, bool Curved = false>
 [[gnu::noinline]] void SimulationStepIn(TBallState& b) {
     using std::sqrt;
     TSimParams& p = Params;
@@ -184,6 +241,29 @@ template <class ext, bool Sloped, bool AlongSpin>
     const ext HoleR = p.HoleRadius, BallR = p.BallRadius;
     const ext HoleR2 = Hoisted<ext>([&] { return HoleR * HoleR; }, p.HoleRadius);
 
+    if constexpr (Curved) {
+        // Beyond the cup's plane only the green can be met (the cup lies
+        // within it, and there the surface may lie below the plane's level):
+        // it is touched when the centre lies below the surface it rides on
+        // (r from the tangent plane under it). That surface is taken under
+        // the middle of the step's move, its tangent plane carried to the
+        // centre's new place, and the contact pushes along its normal there:
+        // so the steps that touch a curved green are as many as on a plane
+        // (46 %), and so is its rolling resistance. Taken at the move's end,
+        // the normal turns by the move's whole curvature before the push,
+        // as if the green pulled the ball towards it, and on ground curved
+        // by v² kappa / g = 2 % a rolling ball touched 3 % fewer steps
+        // (concave) or more (convex).
+        if (R2 > p.Surface->PlaneRadius2()) {
+            // The surface under the middle of this step's move, and its
+            // tangent plane carried to the centre's new place.
+            const double hx = b.VX * p.Dt * 0.5, hy = b.VY * p.Dt * 0.5;  // m, half the move
+            const TCentreSurface c = CentreSurface(p.Surface->At(b.X - hx, b.Y - hy, StepPatch), p.BallRadius);
+            if (b.Z < c.Z + (c.ZX * hx + c.ZY * hy)) ApplyCurvedContact<ext, AlongSpin>(c, b, p);
+            if (LastStepContacts == 0) FreeFlight<ext, true>(b, p, c.Z - p.BallRadius);
+            return;
+        }
+    }
     // Over the green (on or outside the hole's circle), less than r above it.
     if (R2 >= HoleR2 && b.Z < p.BallRadius)
         ApplyContact<ext, AlongSpin>(skGreen, p.DragCoefSurface, b, p);
@@ -217,6 +297,8 @@ template <class ext, bool Sloped, bool AlongSpin>
 void SimulationStepChecked() {
     if (Params.Sloped)
         SimulationStepIn<TCheckedExt, true, true>(Ball);
+    else if (Params.Curved)
+        SimulationStepIn<TCheckedExt, true, true, true>(Ball);
     else if (Params.RollAlongSpin)
         SimulationStepIn<TCheckedExt, false, true>(Ball);
     else
@@ -227,6 +309,8 @@ void SimulationStepFast() {
     if (Params.RollAlongSpin) [[unlikely]] {
         if (Params.Sloped)
             SimulationStepIn<ext, true, true>(Ball);
+        else if (Params.Curved)
+            SimulationStepIn<ext, true, true, true>(Ball);
         else
             SimulationStepIn<ext, false, true>(Ball);
     } else {
@@ -253,6 +337,9 @@ void SimulationStep() {
     if (Params.RollAlongSpin) [[unlikely]] {
         if (Params.Sloped)
             RunStoppingAtFirstFault(SimulationStepIn<ext, true, true>, SimulationStepIn<TCheckedExt, true, true>);
+        else if (Params.Curved)
+            RunStoppingAtFirstFault(SimulationStepIn<ext, true, true, true>,
+                                    SimulationStepIn<TCheckedExt, true, true, true>);
         else
             RunStoppingAtFirstFault(SimulationStepIn<ext, false, true>, SimulationStepIn<TCheckedExt, false, true>);
     } else {

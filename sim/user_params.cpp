@@ -4,10 +4,18 @@
 
 #include "sim/angles.h"
 #include "sim/extended.h"
+#include "sim/green_surface.h"
 
 namespace putt {
 
 PUTT_STATE_STORAGE constinit TUserParams UserParams{};
+
+namespace {
+
+// This thread's real green, kept alive while Params.Surface points at it.
+PUTT_STATE_STORAGE std::shared_ptr<const TGreenSurface> ThreadGreen;
+
+}  // namespace
 
 void UseUserParams(const TUserParams& set) {
     using detail::ext;
@@ -17,7 +25,24 @@ void UseUserParams(const TUserParams& set) {
     p.GX = 0;
     p.GY = 0;
     p.Sloped = false;
-    if (set.Slope != 0) {
+    p.Surface = nullptr;
+    p.Curved = false;
+    ThreadGreen = GreenSurfaceOf(set);
+    if (ThreadGreen) {
+        // A real green: its plane is the sloped green's, in the hole's frame
+        // (green_surface.h), with gravity taken from the frame itself; a
+        // level plane is the flat green's frame, G = g exactly.
+        const TGreenSurface& green = *ThreadGreen;
+        UserParams.Slope = green.Slope();
+        UserParams.SlopeDirection = green.SlopeDirection();
+        UserParams.StartDistance = green.StartDistance();
+        p.G = green.NormalGravity();
+        p.GX = green.GravityX();
+        p.GY = green.GravityY();
+        p.Surface = &green;
+        p.Curved = green.Curved();
+        p.Sloped = !p.Curved && (p.GX != 0 || p.GY != 0);
+    } else if (set.Slope != 0) {
         // A grade s (rise over run) is a slope angle theta with tan(theta) = s:
         // cos(theta) = 1 / sqrt(1 + s²), sin(theta) = s / sqrt(1 + s²), in
         // extended and rounded where stored. The direction phi is the way the
@@ -33,7 +58,7 @@ void UseUserParams(const TUserParams& set) {
         p.GY = static_cast<ext>(downhill) * sin_phi;
         p.Sloped = p.GX != 0 || p.GY != 0;
     }
-    p.RollAlongSpin = p.Sloped;  // until the next reset, which adds an aimed putt
+    p.RollAlongSpin = p.Sloped || p.Curved;  // until the next reset, which adds an aimed putt
     p.Dt = set.Dt;
     p.HoleRadius = set.HoleRadius;
     p.HoleDepth = set.HoleDepth;

@@ -52,6 +52,12 @@ extern PUTT_STATE_STORAGE constinit TUserParams UserParams;
 // Makes `set` this thread's set and writes the fields of `Params` that no
 // reset assigns (gravity, the time step, the sizes of ball and hole, the
 // air's density). The next SetInitialPosition assigns the rest.
+//
+// With a Surface, the green is that raster's (sim/green_surface.h): this
+// thread's UserParams then holds the slope, its direction and the start's
+// distance of the hole's frame in place of the set's, Params.Surface the
+// surface. Throws std::invalid_argument for a surface that cannot be built
+// (check a set first with GreenSurfaceOf).
 void UseUserParams(const TUserParams& set);
 
 }  // namespace putt

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "green_grids.h"
 #include "maps/aim_search.h"
 #include "params/stimp.h"
 #include "putts/number_format.h"
+#include "sim/step.h"
 
 namespace putt {
 namespace {
@@ -159,6 +162,50 @@ TEST(AimSearch, PuttWithoutTheHoleIsThePuttFarFromIt) {
         // And it crosses the hole's position: it would have met the hole.
         EXPECT_GT(r.Final.X, 0) << aim;
     }
+}
+
+// On a real green the default grid's aim and speeds come from a point
+// rolled on the green's own surface: the simulated putt at the grid's
+// middle aim and at the speed that rolls 0.4 m past the hole on the line,
+// with the hole filled, runs over the hole (within its radius of the centre)
+// and on past it; the slowest speed of the grid stops short of it.
+TEST(AimSearch, OnARealGreenTheGridsMiddleLineRunsOverTheHole) {
+    const TUserParams set = test::OnGrid(test::GridOf(64, 64, 0.25, test::Undulating()), test::East(10.3),
+                                         test::North(9.1), test::East(6.2), test::North(11.4));
+    const TMapGrid grid = DefaultAimGrid(set, 2, 11, 17, 5);
+    ASSERT_TRUE(grid.OverAim);
+    const std::string middle = grid.Offset.ValueText(grid.Offset.Count() / 2);
+    std::printf("aims %s to %s degrees, speeds %s to %s m/s\n", grid.Offset.ValueText(0).c_str(),
+                grid.Offset.ValueText(grid.Offset.Count() - 1).c_str(), grid.Speed.ValueText(0).c_str(),
+                grid.Speed.ValueText(grid.Speed.Count() - 1).c_str());
+    EXPECT_GT(std::fabs(std::stod(middle)), 1) << "the green breaks the putt";
+    // Where the line crosses x = 0, from a course watched every millisecond.
+    const auto crossing = [&](const std::string& speed, const std::string& aim, double& y) {
+        TUserParams filled = set;
+        filled.HoleRadius = 0;
+        UseUserParams(filled);
+        TPuttSetup setup{speed, "0", StepsForTime(5, set.Dt)};
+        setup.AimText = aim;
+        TBallState before{};
+        bool crossed = false;
+        RunPutt(setup, [&](std::int64_t step) {
+            if (step > 0 && !crossed && before.X < 0 && Ball.X >= 0) {
+                crossed = true;
+                y = before.Y + (Ball.Y - before.Y) * -before.X / (Ball.X - before.X);
+            }
+            before = Ball;
+        }, 1000);
+        return crossed;
+    };
+    // The middle speed of the grid, about the one that rolls 0.4 m past.
+    const std::string speed = grid.Speed.ValueText((grid.Speed.Count() - 1) * 2 / 7);
+    double y = 1;
+    ASSERT_TRUE(crossing(speed, middle, y)) << speed << " m/s";
+    std::printf("at %s m/s and %s degrees the ball crosses the hole's line %.4f m from its centre\n", speed.c_str(),
+                middle.c_str(), y);
+    EXPECT_LT(std::fabs(y), set.HoleRadius + grid.Offset.Step * M_PI / 180 * 4);
+    EXPECT_FALSE(crossing(grid.Speed.ValueText(0), middle, y)) << "the slowest speed stops short";
+    UseUserParams(TUserParams{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "green_grids.h"
 #include "pictures/map_chart.h"
 
 namespace putt {
@@ -106,20 +107,28 @@ TEST(MapChart, EachCellHasItsOutcomesColourAtItsPlace) {
     EXPECT_GT(MapCellBox(layout, grid, 0, 0).Top, MapCellBox(layout, grid, 0, 1).Top);
 }
 
+// The legend shows every outcome's colour, "off the green" only on a real
+// green (the plane green's chart keeps its picture), one row each.
 TEST(MapChart, LegendShowsEveryOutcomesColour) {
-    const TMapGrid grid = ChartGrid();
-    const TChartLayout layout = MapChartLayout(grid);
-    TChartImage canvas(layout.Width, layout.Height, kWhite);
-    DrawMapChart(canvas, grid, std::vector<std::optional<TOutcome>>(grid.CellCount()));  // no cells at all
-    std::set<std::tuple<int, int, int>> colours;
-    for (int y = 0; y < layout.Height; ++y)
-        for (int x = layout.LegendLeft; x < layout.Width; ++x) {
-            const TColor c = canvas.Pixel(x, y);
-            colours.insert({c.R, c.G, c.B});
+    for (const bool real_green : {false, true}) {
+        TMapGrid grid = ChartGrid();
+        if (real_green)
+            grid.Params = test::OnGrid(test::GridOf(8, 8, 0.25, [](double, double) { return 5.0; }),
+                                       test::East(1), test::North(1), test::East(0.5), test::North(1));
+        const TChartLayout layout = MapChartLayout(grid);
+        TChartImage canvas(layout.Width, layout.Height, kWhite);
+        DrawMapChart(canvas, grid, std::vector<std::optional<TOutcome>>(grid.CellCount()));  // no cells at all
+        std::set<std::tuple<int, int, int>> colours;
+        for (int y = 0; y < layout.Height; ++y)
+            for (int x = layout.LegendLeft; x < layout.Width; ++x) {
+                const TColor c = canvas.Pixel(x, y);
+                colours.insert({c.R, c.G, c.B});
+            }
+        for (TOutcome o : kAllOutcomes) {
+            const TColor c = OutcomeColor(o);
+            EXPECT_EQ(colours.count({c.R, c.G, c.B}) == 1, Shown(o, real_green))
+                << OutcomeName(o) << (real_green ? " on a real green" : " on the plane");
         }
-    for (TOutcome o : kAllOutcomes) {
-        const TColor c = OutcomeColor(o);
-        EXPECT_TRUE(colours.count({c.R, c.G, c.B})) << OutcomeName(o);
     }
 }
 

@@ -154,6 +154,18 @@ def test_params_refused_with_putts_message(tmp_path):
         puttsim.capture_map([1.0], [0.0], params={"ball": {"mass": -1}})
 
 
+def test_params_dict_takes_a_file_as_a_path(tmp_path):
+    # A real green's raster is a file: a str or a path in the dict reaches
+    # the parameter file's reader as a TOML string, and a file it cannot read
+    # is refused with the reader's words, naming the key or the file.
+    missing = tmp_path / "no green.tif"
+    for value in (missing, str(missing)):
+        with pytest.raises(ValueError, match="surface|no green"):
+            puttsim.run(1.0, 0, params={"green": {"surface": value}})
+    with pytest.raises(TypeError):
+        puttsim.run(1.0, 0, params={"green": {"stimp": [10.0]}})
+
+
 def test_aim_is_putts_aim(tmp_path):
     # A putt struck 3 degrees off the line on a sloped green: the course of
     # `putt run --aim 3 --params`, bit for bit.

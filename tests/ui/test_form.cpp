@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "green_grids.h"
 #include "sim/ball_state.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
@@ -442,6 +443,26 @@ private slots:
         QCOMPARE(PixelOf(form->Image1, 160, 92), kWhite);
         QCOMPARE(PixelOf(form->Image2, 2, 2), kBlack);
         QCOMPARE(PixelOf(form->Image2, 300, 222), kWhite);
+    }
+
+    // On a real green the window shows the region of the hole as on the
+    // plane: the hole at the centre of the top view. The ball starts on the
+    // green's surface, 1.5 m short, and the window's step and tick are the
+    // simulation's, beside it.
+    void realGreen() {
+        UseUserParams(test::OnGrid(test::GridOf(40, 40, 0.25, test::Undulating()), test::East(5.1), test::North(5.3),
+                                   test::East(3.9), test::North(6.2)));
+        auto form = MakeForm();
+        const TBallState start = Ball;
+        QVERIFY(Params.Curved);
+        QCOMPARE(start.X, -UserParams.StartDistance);
+        QVERIFY(start.Z != Params.BallRadius);  // on the surface, not on the plane
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        form->Timer1Timer();
+        QCOMPARE(ErrorsShown(), QStringList{});
+        QVERIFY(SameState(Ball, Stepped(start, 2001)));
+        QCOMPARE(PixelOf(form->Image1, 216, 92), kBlack);
+        UseUserParams(TUserParams{});  // the other tests run on the defaults
     }
 
     void timerTick() {

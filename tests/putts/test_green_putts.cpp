@@ -1,0 +1,149 @@
+// Putts on real greens: a raster that is a plane plays as the sloped green,
+// and a ball whose centre leaves the putting surface ends there, "off the
+// green", at the very step it left, whatever watches the putt.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "green_grids.h"
+#include "outcome_printer.h"
+#include "putts/putt_run.h"
+#include "sim/green_surface.h"
+#include "sim/step.h"
+#include "sim/user_params.h"
+#include "../sim/state_bits.h"
+
+namespace putt {
+namespace {
+
+using namespace putt::test;
+
+class GreenPutts : public ::testing::Test {
+protected:
+    void TearDown() override { UseUserParams(TUserParams{}); }
+};
+
+TPuttResult PuttOn(const TUserParams& set, const std::string& speed, const std::string& aim, double limit = 6,
+                const TStepObserver& observer = {}, std::int64_t every = 1, bool decided = false) {
+    UseUserParams(set);
+    TPuttSetup setup{speed, "0", StepsForTime(limit, set.Dt), decided};
+    setup.AimText = aim;
+    return RunPutt(setup, observer, every);
+}
+
+// A raster that is a plane gives the putts of [green] slope with that
+// plane's slope and direction and the start's distance: the same outcome,
+// the final position within 0.1 % of the roll.
+TEST_F(GreenPutts, APlaneRasterPlaysAsTheSlopedGreen) {
+    struct Case {
+        double grade, fall;  // rise over run, radians from east towards north
+        const char *speed, *aim;
+    } cases[] = {
+        {0.02, 0.4, "1.6", "2"},    // across the fall line, aimed above: holed
+        {0.02, 0.4, "1.3", "4"},    // aimed higher: lipped out
+        {0.03, 2.6, "1.9", "-4"},   // uphill and across: lipped out
+        {0.03, 2.6, "1.6", "0"},    // missed below
+        {0.01, -1.9, "1.9", "0"},   // downhill: holed
+    };
+    for (const Case& c : cases) {
+        const TUserParams on_raster =
+            OnGrid(GridOf(60, 60, 0.25, Plane(c.grade, c.fall)), East(9.2), North(7.1), East(8.3), North(7.9));
+        const TGreenSurface green(on_raster);
+        TUserParams sloped;
+        sloped.Slope = green.Slope();
+        sloped.SlopeDirection = green.SlopeDirection();
+        sloped.StartDistance = green.StartDistance();
+        const TPuttResult a = PuttOn(on_raster, c.speed, c.aim), b = PuttOn(sloped, c.speed, c.aim);
+        const double roll = std::hypot(b.Final.X + sloped.StartDistance, b.Final.Y);  // m
+        EXPECT_EQ(a.Outcome, b.Outcome) << c.speed << " m/s at " << c.aim;
+        EXPECT_LE(std::hypot(a.Final.X - b.Final.X, a.Final.Y - b.Final.Y), 1e-3 * roll)
+            << c.speed << " m/s at " << c.aim << ": rolled " << roll << " m";
+        EXPECT_GT(roll, 0.3);
+        std::printf("%s m/s at %s: %s, rolled %.4f m, %.2e m apart\n", c.speed, c.aim,
+                    std::string(OutcomeName(a.Outcome)).c_str(), roll,
+                    std::hypot(a.Final.X - b.Final.X, a.Final.Y - b.Final.Y));
+    }
+}
+
+// A putting surface whose outline is a disc of 2 m about the hole, on an
+// undulating raster whose data reaches beyond it.
+TUserParams DiscGreen(double radius) {
+    auto grid = GridOf(48, 48, 0.25, Undulating());
+    const double cx = East(6), cy = North(6);
+    grid->Outline.resize(grid->Heights.size());
+    for (int row = 0; row < grid->Rows; ++row)
+        for (int column = 0; column < grid->Columns; ++column)
+            grid->Outline[static_cast<std::size_t>(row) * grid->Columns + column] =
+                std::hypot(grid->CentreX(column) - cx, grid->CentreY(row) - cy) < radius;
+    return OnGrid(grid, cx, cy, cx - 1.2, cy + 0.4);
+}
+
+// Too fast, the putt runs past the hole and off the green: it ends at the
+// first step whose centre lies off the putting surface, the one before on
+// it; and watched every step or not at all, it ends at the same step, in
+// the same state.
+TEST_F(GreenPutts, OffTheGreenEndsAtTheStepThatLeftIt) {
+    const TUserParams set = DiscGreen(2);
+    std::vector<TBallState> last(2);
+    std::int64_t seen = -1;
+    const TPuttResult watched = PuttOn(set, "3", "5", 8, [&](std::int64_t step) {
+        last[0] = last[1];
+        last[1] = Ball;
+        seen = step;
+    });
+    EXPECT_EQ(watched.Outcome, TOutcome::OffGreen);
+    EXPECT_EQ(watched.Ended, TEnded::OffGreen);
+    EXPECT_EQ(seen, watched.Steps);
+    const TGreenSurface& green = *Params.Surface;
+    EXPECT_FALSE(green.OnGreen(watched.Final.X, watched.Final.Y));
+    EXPECT_TRUE(green.OnGreen(last[0].X, last[0].Y)) << "the step before was on the green";
+    EXPECT_EQ(BitDifferences(last[1], watched.Final), "");
+    // About 2 m from the hole's centre, plus the 1.27 m of the start.
+    const TRasterPoint end = green.ToRaster(watched.Final.X, watched.Final.Y, 0);
+    EXPECT_NEAR(std::hypot(end.X - set.HoleX, end.Y - set.HoleY), 2, 0.25);
+
+    const TPuttResult unwatched = PuttOn(set, "3", "5");
+    EXPECT_EQ(unwatched.Steps, watched.Steps);
+    EXPECT_EQ(BitDifferences(unwatched.Final, watched.Final), "");
+    EXPECT_EQ(unwatched.ContactSteps, watched.ContactSteps);
+    // Decided early or not: a ball that leaves the green was never decided.
+    UseUserParams(set);
+    TPuttSetup early{"3", "0", StepsForTime(8, set.Dt), true};
+    early.AimText = "5";
+    EXPECT_EQ(RunPutt(early).Steps, watched.Steps);
+}
+
+// Without an outline the putting surface is where the raster has heights.
+TEST_F(GreenPutts, WithoutAnOutlineTheDataIsTheGreen) {
+    auto grid = GridOf(48, 48, 0.25, Undulating());
+    // No heights east of 8 m.
+    for (int row = 0; row < grid->Rows; ++row)
+        for (int column = 32; column < grid->Columns; ++column)
+            grid->Heights[static_cast<std::size_t>(row) * grid->Columns + column] =
+                std::numeric_limits<double>::quiet_NaN();
+    const TUserParams set = OnGrid(grid, East(6), North(6), East(4.5), North(6));
+    const TPuttResult r = PuttOn(set, "3", "4");
+    EXPECT_EQ(r.Outcome, TOutcome::OffGreen);
+    const TRasterPoint end = Params.Surface->ToRaster(r.Final.X, r.Final.Y, 0);
+    EXPECT_NEAR(end.X, East(8), 0.01);
+    // A slower putt stays on it, and is judged as anywhere.
+    const TPuttResult slow = PuttOn(set, "1", "0");
+    EXPECT_NE(slow.Outcome, TOutcome::OffGreen);
+    EXPECT_TRUE(slow.AtRest);
+}
+
+TEST_F(GreenPutts, OffTheGreenReadsBack) {
+    EXPECT_EQ(OutcomeName(TOutcome::OffGreen), "off the green");
+    EXPECT_EQ(OutcomeFromName("off the green"), TOutcome::OffGreen);
+    EXPECT_EQ(EndedFromName("off the green"), TEnded::OffGreen);
+    EXPECT_FALSE(Shown(TOutcome::OffGreen, false));
+    EXPECT_TRUE(Shown(TOutcome::OffGreen, true));
+    EXPECT_TRUE(Shown(TOutcome::Missed, false));
+}
+
+}  // namespace
+}  // namespace putt
