@@ -146,12 +146,14 @@ std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRo
 }
 
 TPuttResult PuttWithoutTheHole(const TUserParams& set, const std::string& speed_text, const std::string& aim_text,
-                               double time_limit) {
+                               double time_limit, TApproach approach, double handover) {
     UseUserParams(set);
     // Sideways by more than the ball can roll in the time: 2 (d + 10) m.
     const double offset = 2 * (set.StartDistance + 10);  // m
     TPuttSetup setup{speed_text, FormatGeneral(offset, 12), StepsForTime(time_limit, set.Dt), false};
     setup.AimText = aim_text;
+    setup.Approach = approach;
+    setup.Handover = handover;
     TPuttResult r = RunPutt(setup);
     // Back along the offset's direction n = (-sin a, cos a).
     double c = 1, s = 0;

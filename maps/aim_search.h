@@ -46,8 +46,9 @@ std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRo
 // aim line, far enough never to meet the hole (the tilted green is the same
 // everywhere else, so the course is the hole-free one, moved). Returns the
 // result with its final position moved back: where the ball would have
-// stopped had it not met the hole.
+// stopped had it not met the hole. With `approach`, as a map's putts roll.
 TPuttResult PuttWithoutTheHole(const TUserParams& set, const std::string& speed_text, const std::string& aim_text,
-                               double time_limit);
+                               double time_limit, TApproach approach = TApproach::Exact,
+                               double handover = kDefaultHandover);
 
 }  // namespace putt

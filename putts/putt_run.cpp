@@ -78,12 +78,19 @@ struct TPuttTally {
             DeepestTime = Ball.Time;
         }
     }
+    // `steps` covered by the rolling model: no step, so no contact, is seen.
+    std::int64_t RolledSteps = 0;
+    void Rolled(std::int64_t steps) {
+        Step += steps;
+        RolledSteps += steps;
+    }
     void CopyTo(TPuttResult& r) const {
         for (unsigned set = 0; set < BySet.size(); ++set)
             for (TSurfaceKind kind : kAllSurfaces)
                 if (Touched(set << 1, kind)) r.ContactSteps[kind - 1] += BySet[set];
         r.DeepestZ = DeepestZ;
         r.DeepestTime = DeepestTime;
+        r.RolledSteps = RolledSteps;
     }
 };
 
@@ -96,6 +103,8 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
     tally.DeepestZ = Ball.Z;
     if (every < 1) every = 1;
     if (observer) observer(0);
+    std::optional<TRollingApproach> rolling;
+    if (setup.Approach == TApproach::Rolling) rolling.emplace(setup.Handover);
     // The steps run in batches between the moments something looks at the
     // ball (an observer, a check), each batch with one look at the status
     // flags (SimulationSteps): no observer or check ever sees a step that a
@@ -108,7 +117,11 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
     try {
         while (tally.Step < setup.StepLimit) {
             const std::int64_t batch_end = std::min({next_observed, next_check, setup.StepLimit});
-            SimulationSteps(batch_end - tally.Step, tally);
+            if (rolling) rolling->Update();
+            if (!rolling || !rolling->Active() || !rolling->Advance(batch_end - tally.Step))
+                SimulationSteps(batch_end - tally.Step, tally);
+            else
+                tally.Rolled(batch_end - tally.Step);
             const std::int64_t step = tally.Step;
             if (step == next_observed) {
                 observer(step);
