@@ -11,14 +11,12 @@ namespace {
 constexpr std::string_view kApproachNames[] = {"exact", "rolling"};
 
 // What "rolls cleanly" allows, each far above what the step leaves on a ball
-// rolling on the green (a bounce of a few g Dt², 1e-11 m and 1e-5 m/s; a slip
-// and a spin about the normal that the contacts' friction keeps flipping by
-// some 1e-5 m/s and 1e-2 rad/s) and far below a hop or a slide that would
-// change its course.
+// rolling on the green (a bounce of a few g Dt², 2e-11 m and 1.5e-5 m/s; a
+// slip that the contacts' friction keeps flipping by some 1e-5 m/s) and far
+// below a hop or a slide that would change its course.
 constexpr double kCleanHeight = 1e-9;    // m, |Z - r|
 constexpr double kCleanVZ = 1e-4;        // m/s
 constexpr double kCleanSlip = 1e-4;      // m/s, each component of the contact point's velocity
-constexpr double kCleanSpinZ = 0.05;     // rad/s, about the normal
 
 }  // namespace
 
@@ -44,7 +42,7 @@ bool TRollingApproach::NearTheHole(double x, double y, double speed) const {
 bool TRollingApproach::RollsCleanly(const TBallState& b) const {
     const double r = Params.BallRadius;
     return std::fabs(b.Z - r) < kCleanHeight && std::fabs(b.VZ) < kCleanVZ && std::fabs(b.VX - r * b.WY) < kCleanSlip &&
-           std::fabs(b.VY + r * b.WX) < kCleanSlip && std::fabs(b.WZ) < kCleanSpinZ;
+           std::fabs(b.VY + r * b.WX) < kCleanSlip;
 }
 
 // m/s, the least speed at which the model keeps the ball: a step of a
@@ -72,6 +70,7 @@ void TRollingApproach::Update() {
     const double speed = std::sqrt(s.VX * s.VX + s.VY * s.VY);
     if (!std::isfinite(speed) || NearTheHole(s.X, s.Y, speed) || !(speed > 2 * SlowestRolling(s))) return;
     State = s;
+    SpinZ = b.WZ;
     StartTime = b.Time;
     StepsRolled = 0;
     Active_ = true;
@@ -99,10 +98,13 @@ bool TRollingApproach::Advance(std::int64_t steps) {
     // Rolling without slipping: VX - r WY = 0, VY + r WX = 0.
     b.WX = -State.VY / r;
     b.WY = State.VX / r;
-    b.WZ = 0;
+    const double spin_z = SpunDown(Model, SpinZ, h);  // rad/s
+    b.WZ = spin_z;
     // The angles turn by the distance rolled over r (only for drawing).
     b.PhiX -= (State.Y - before.Y) / r;
     b.PhiY += (State.X - before.X) / r;
+    b.PhiZ += (SpinZ + spin_z) / 2 * h;
+    SpinZ = spin_z;
     b.Time = StartTime + static_cast<double>(StepsRolled) * p.Dt;
     LastStepContacts = 1u << skGreen;  // the ball rolls on the green
     return true;

@@ -14,12 +14,12 @@
 //    to rest, and whether a slope holds the ball, are judged by the step
 //    itself;
 // as a ball lying on the green, rolling without slipping: Z = r, VZ = 0, the
-// spin V / r, none about the normal, as a putt starts. It takes the ball back
-// where it rolls cleanly beyond the handover distance (after a lip-out, or
-// rolling back down a slope): resting on the green in its bounce of a few
-// g Dt², its contact point nearly at rest, no spin about the normal to speak
-// of; its rolling velocity is then the one the green's friction leaves,
-// (V + 0.4 r W x n) / 1.4.
+// spin V / r, as a putt starts, and the spin about the normal it has. It
+// takes the ball back where it rolls cleanly beyond the handover distance
+// (after a lip-out, or rolling back down a slope): resting on the green in
+// its bounce of a few g Dt², its contact point nearly at rest; its rolling
+// velocity is then the one the green's friction leaves, (V + 0.4 r W x n) /
+// 1.4.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +70,7 @@ private:
     TRollingModel Model;
     bool Active_ = false;
     TRollingState State;
+    double SpinZ = 0;             // rad/s, about the normal
     double StartTime = 0;         // s, Ball.Time when the model took the ball
     std::int64_t StepsRolled = 0;  // steps of Params.Dt since then
 };

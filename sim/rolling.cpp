@@ -1,6 +1,9 @@
 #include "sim/rolling.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "sim/contact.h"
 
 namespace putt {
 namespace {
@@ -12,13 +15,18 @@ constexpr int kShareSteps = 1'000'000;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRollingMass = 1.4;  // (m + I / r²) / m of a solid sphere
 
-// The share of the last restitution asked for on this thread: a map's putts
-// all ask for the same one.
-struct TShareCache {
+// The last green's contacts on this thread: a map's putts all ask for the
+// same ones.
+struct TContactsCache {
     double Restitution = std::nan("");
+    double Kick = 0;  // of the impulse loop's pass, in units of g Dt
     double Share = 0;
+    double Passes = 0;
 };
-thread_local TShareCache ShareCache;
+thread_local TContactsCache ContactsCache;
+
+// Steps of the vertical motion run for the mean passes.
+constexpr int kPassSteps = 100'000;
 
 double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
@@ -42,18 +50,53 @@ double RollingShare(double e) {
     return static_cast<double>(touching) / kShareSteps;
 }
 
+double MeanPasses(double e, double kick, double g_dt) {
+    // RollingShare's motion, with the loop's passes counted at each touch:
+    // the normal velocity goes from v (< 0) to v + n kick, and the loop
+    // ends once it reaches -e v.
+    const double step_kick = kick / g_dt;  // in units of g Dt
+    double z = 0, v = 0;
+    long touching = 0, passes = 0;
+    for (int i = 0; i < kPassSteps; ++i) {
+        v -= 1;
+        if (z + v < 0) {
+            ++touching;
+            passes += std::max(1L, static_cast<long>(std::ceil(-(1 + e) * v / step_kick)));
+            v = -e * v;
+        }
+        z += v;
+    }
+    return touching ? static_cast<double>(passes) / static_cast<double>(touching) : 0;
+}
+
 TSurfaceGravity GravityAt(const TSimParams& p, double, double) { return {p.GX, p.GY, p.G}; }
 
 TRollingModel RollingModelOf(const TSimParams& p) {
     const double e = p.Restitution[skGreen];
-    if (!(ShareCache.Restitution == e)) ShareCache = {e, RollingShare(e)};
+    const double kick = kContactForce / p.BallMass * kContactPass;  // m/s, one pass's normal velocity
+    const double g_dt = p.G * p.Dt;                                 // m/s, a step's gravity
+    if (!(ContactsCache.Restitution == e && ContactsCache.Kick == kick / g_dt))
+        ContactsCache = {e, kick / g_dt, RollingShare(e), MeanPasses(e, kick, g_dt)};
     TRollingModel m;
-    m.Share = ShareCache.Share;
+    m.Share = ContactsCache.Share;
     m.ResistancePerG = m.Share * p.RollingArm[skGreen] / (0.4 * p.BallRadius);
     const double cd = m.Share * p.DragCoefSurface + (1 - m.Share) * p.DragCoefFree;
     m.Drag = 0.5 * cd * p.AirDensity * kPi * p.BallRadius * p.BallRadius / p.BallMass / kRollingMass;
     m.AlongSpin = p.RollAlongSpin;
+    // Per touching step: the torsional friction of the weight, torque
+    // 2/3 SpinArm Mu m G, over the step, and of the loop's force Mu F over
+    // each pass (I = 0.4 m r²).
+    const double inertia = 0.4 * p.BallMass * p.BallRadius * p.BallRadius;  // kg m²
+    const double lever = 2.0 / 3 * p.SpinArm[skGreen] * p.Friction[skGreen];  // m
+    const double resting = lever * p.BallMass * p.G / inertia * p.Dt;          // rad/s
+    const double pass = lever * kContactForce / inertia * kContactPass;        // rad/s
+    m.SpinDecay = m.Share * (resting + ContactsCache.Passes * pass) / p.Dt;
     return m;
+}
+
+double SpunDown(const TRollingModel& m, double wz, double h) {
+    const double left = std::fabs(wz) - m.SpinDecay * h;  // rad/s
+    return left > 0 ? std::copysign(left, wz) : 0;
 }
 
 void RollingAcceleration(const TRollingModel& m, const TSimParams& p, const TRollingState& s, double& ax,

@@ -21,8 +21,12 @@
 //   K = (f Cd_surface + (1 - f) Cd_flight) rho pi r² / (2 m),
 //
 // with u(V) = V / |V| along the spin, (sgn Vx, sgn Vy) per axis. The Magnus
-// terms act only away from a rolling ball's height, and the spin about the
-// normal dies within milliseconds of touching steps: neither enters. The
+// terms act only away from a rolling ball's height. The spin about the
+// normal does not steer a rolling ball (the contact point's sliding velocity
+// does not hold it); the contacts' spin friction brakes it at a constant
+// mean rate: on each touching step by the torsional friction of the weight
+// over the step, and by that of the impulse loop's force over each of its
+// passes (one or two, as the bounce's speed of approach needs). The
 // stimpmeter's closed form (params/stimp.h) is this law on the flat green.
 //
 // Plain double arithmetic (+ - * / and square roots, no contraction), which
@@ -38,6 +42,11 @@ namespace putt {
 // million steps in units of g Dt and g Dt² (0.4591 for e = 0.4, 1/3 for
 // 0.5). Costs a few milliseconds; RollingModelOf keeps the last one.
 double RollingShare(double e);
+
+// The mean number of the impulse loop's passes per touching step of that
+// motion, when one pass adds `kick` (m/s) to the normal velocity and gravity
+// g Dt (m/s) per step.
+double MeanPasses(double e, double kick, double g_dt);
 
 // Gravity at a point of the green, in the green's frame (ball_state.h): the
 // in-plane components, downhill, and the normal one pressing the ball on it.
@@ -57,6 +66,7 @@ struct TRollingModel {
     double ResistancePerG = 0; // 1, rolling deceleration per m/s² of normal gravity: f RollingArm / (0.4 r)
     double Drag = 0;           // 1/m, K / 1.4
     bool AlongSpin = false;    // rolling resistance against the velocity as a vector, not per axis
+    double SpinDecay = 0;      // rad/s², the mean braking of the spin about the normal
 };
 
 // The model of this thread's Params (as the reset leaves them). Needs a green
@@ -70,6 +80,10 @@ struct TRollingState {
     double VX = 0;  // m/s
     double VY = 0;  // m/s
 };
+
+// rad/s, the spin about the normal `wz` after `h` (s) of rolling: braked
+// towards 0 at the mean rate, and held there.
+double SpunDown(const TRollingModel& m, double wz, double h);
 
 // dV/dt of the law above at `s`, for |V| > 0.
 void RollingAcceleration(const TRollingModel& m, const TSimParams& p, const TRollingState& s, double& ax,
