@@ -108,9 +108,16 @@ std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
     return FormatRow(CellGrid(grid), row) + ',' + std::to_string(CellLevel(grid, row.Cell));
 }
 
+std::uint8_t PuttMark(std::int64_t bottom_steps, std::int64_t, std::int64_t) { return bottom_steps > 0 ? 1 : 0; }
+
+std::uint8_t PuttMark(const TPuttResult& r) {
+    return PuttMark(r.StepsTouching(skBottom), r.StepsTouching(skWall), r.StepsTouching(skRim));
+}
+
 TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows) {
     TMapFile file{grid, shard, {}};
-    for (const TMapRow& row : rows) file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(grid, row)});
+    for (const TMapRow& row : rows)
+        file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(grid, row), PuttMark(row.Result)});
     return file;
 }
 
@@ -323,6 +330,12 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         if (!outcome) throw TMapError(where() + ": unknown outcome '" + fields[3] + "'");
         row.Outcome = *outcome;
         CheckResultFields(fields, *outcome, file.Grid.ToRest, where());
+        const auto steps = [&](std::size_t i) {  // checked above
+            std::uint64_t count = 0;
+            ParseDecimal(fields[i], count);
+            return static_cast<std::int64_t>(count);
+        };
+        row.Mark = PuttMark(steps(10), steps(11), steps(12));
         file.Lines.push_back(std::move(row));
     }
     std::sort(file.Lines.begin(), file.Lines.end(),

@@ -3,6 +3,7 @@
 // whole map.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -20,11 +21,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How a putt got to its outcome, as far as a refined map tells the corners
+// of a square apart besides their outcomes (maps/refine.h): whether it
+// touched the cup's bottom. From the steps that touched each surface.
+std::uint8_t PuttMark(std::int64_t bottom_steps, std::int64_t wall_steps, std::int64_t rim_steps);
+std::uint8_t PuttMark(const TPuttResult& r);
+
 // One map file, whole or a shard: its grid and its rows as text.
 struct TMapLine {
     std::size_t Cell = 0;
     TOutcome Outcome = TOutcome::Missed;
-    std::string Text;  // the whole CSV row, without the line end
+    std::string Text;       // the whole CSV row, without the line end
+    std::uint8_t Mark = 0;  // PuttMark of the row
 };
 
 struct TMapFile {

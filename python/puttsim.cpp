@@ -297,10 +297,10 @@ void ComputeRefined(TMap& map, TMapGrid grid, unsigned workers, TBatchHooks& hoo
         rows = ComputeRefinedMap(grid, TShard{}, workers, progress, hooks.Stop);
     }
     if (hooks.Stop->load()) return;  // the caller raises what stopped it
-    // The filled outcomes need only each computed cell's outcome (rows are in
-    // cell order), not its CSV text.
+    // The filled outcomes need only each computed cell's outcome and mark
+    // (rows are in cell order), not its CSV text.
     std::vector<TMapLine> lines;
-    for (const TMapRow& row : rows) lines.push_back({row.Cell, row.Result.Outcome, {}});
+    for (const TMapRow& row : rows) lines.push_back({row.Cell, row.Result.Outcome, {}, PuttMark(row.Result)});
     const std::vector<std::optional<TOutcome>> outcomes = RefinedOutcomes(grid, lines);
     TPuttResult filled;
     filled.Final.Time = filled.Final.X = filled.Final.Y = filled.Final.Z = std::nan("");
