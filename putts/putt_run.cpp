@@ -117,11 +117,13 @@ TPuttResult RunPutt(const TPuttSetup& setup, const TStepObserver& observer, std:
     try {
         while (tally.Step < setup.StepLimit) {
             const std::int64_t batch_end = std::min({next_observed, next_check, setup.StepLimit});
+            // The rolling approach moves the ball by its model where it may,
+            // the time step everywhere else.
             if (rolling) rolling->Update();
-            if (!rolling || !rolling->Active() || !rolling->Advance(batch_end - tally.Step))
-                SimulationSteps(batch_end - tally.Step, tally);
-            else
+            if (rolling && rolling->Active() && rolling->Advance(batch_end - tally.Step))
                 tally.Rolled(batch_end - tally.Step);
+            else
+                SimulationSteps(batch_end - tally.Step, tally);
             const std::int64_t step = tally.Step;
             if (step == next_observed) {
                 observer(step);
