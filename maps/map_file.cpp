@@ -108,11 +108,11 @@ std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
     return FormatRow(CellGrid(grid), row) + ',' + std::to_string(CellLevel(grid, row.Cell));
 }
 
-std::uint8_t PuttMark(std::int64_t bottom_steps, std::int64_t, std::int64_t) { return bottom_steps > 0 ? 1 : 0; }
-
-std::uint8_t PuttMark(const TPuttResult& r) {
-    return PuttMark(r.StepsTouching(skBottom), r.StepsTouching(skWall), r.StepsTouching(skRim));
+std::uint8_t PuttMark(TOutcome outcome, std::int64_t bottom_steps) {
+    return outcome == TOutcome::LippedOut && bottom_steps > 0 ? 1 : 0;
 }
+
+std::uint8_t PuttMark(const TPuttResult& r) { return PuttMark(r.Outcome, r.StepsTouching(skBottom)); }
 
 TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows) {
     TMapFile file{grid, shard, {}};
@@ -330,12 +330,9 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
         if (!outcome) throw TMapError(where() + ": unknown outcome '" + fields[3] + "'");
         row.Outcome = *outcome;
         CheckResultFields(fields, *outcome, file.Grid.ToRest, where());
-        const auto steps = [&](std::size_t i) {  // checked above
-            std::uint64_t count = 0;
-            ParseDecimal(fields[i], count);
-            return static_cast<std::int64_t>(count);
-        };
-        row.Mark = PuttMark(steps(10), steps(11), steps(12));
+        std::uint64_t bottom_steps = 0;  // checked above
+        ParseDecimal(fields[10], bottom_steps);
+        row.Mark = PuttMark(*outcome, static_cast<std::int64_t>(bottom_steps));
         file.Lines.push_back(std::move(row));
     }
     std::sort(file.Lines.begin(), file.Lines.end(),
