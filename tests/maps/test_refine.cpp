@@ -248,6 +248,37 @@ TMapFile Read(const std::string& csv, const std::string& name = "map.csv") {
     return ReadMapCsv(in, name);
 }
 
+// The README's map holds a holed island at 1.955 to 1.995 m/s within 2 mm
+// of the centre line, inside its square of 1.95 to 2 m/s and 0 to 0.005 m
+// whose four corners all lip out. Those on the centre line reached the
+// cup's bottom on their way, the others did not: the marks split the square
+// and refinement finds the island, against every putt of the fine grid.
+TEST(Refine, FindsTheIslandInsideASquareOfLipOuts) {
+    TMapGrid grid;
+    grid.Speed = {1.95, 2, 0.05};
+    grid.Offset = {0, 0.005, 0.005};  // the map is mirror-symmetric about offset 0
+    grid.TimeLimit = 5;
+    grid.Refine = 2;  // fine 5 x 5
+    const TMapGrid cells = CellGrid(grid);
+    const std::vector<TMapRow> full = ComputeMap(cells, TShard{}, 2);
+    ASSERT_EQ(full.size(), 25u);
+    for (std::size_t corner : {0u, 4u, 20u, 24u}) ASSERT_EQ(full[corner].Result.Outcome, TOutcome::LippedOut);
+    const std::size_t island = 2 * 5;  // 1.975 m/s on the centre line
+    ASSERT_EQ(full[island].Result.Outcome, TOutcome::Holed);
+
+    const std::vector<TMapRow> refined = ComputeRefinedMap(grid, TShard{}, 2);
+    const TMapFile file = MakeMapFile(grid, TShard{}, refined);
+    const std::vector<std::optional<TOutcome>> filled = file.Outcomes();
+    std::size_t differ = 0;
+    for (const TMapRow& row : full) differ += filled[row.Cell] != row.Result.Outcome;
+    std::cout << "refined: " << refined.size() << " of 25 putts; filled outcome differs on " << differ << " cells\n";
+    EXPECT_EQ(filled[island], TOutcome::Holed);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_LT(refined.size(), full.size());
+    // Read back, the rows give the marks that split: the same points.
+    EXPECT_EQ(Csv(Read(Csv(file))), Csv(file));
+}
+
 TEST(Refine, FileReadsBackShardsMergeAndDamageIsRefused) {
     const TMapGrid grid = CheapGrid();
     const std::string whole = Csv(MakeMapFile(grid, TShard{}, ComputeRefinedMap(grid, TShard{}, 2)));
