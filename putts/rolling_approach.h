@@ -41,7 +41,7 @@ std::optional<TApproach> ApproachFromName(std::string_view name);
 
 // m, from the hole's edge: the default handover distance (docs/rolling.md
 // gives the measurement that chose it).
-inline constexpr double kDefaultHandover = 0.1;
+inline constexpr double kDefaultHandover = 0.02;
 // m/s: below this speed the time step takes the ball to rest.
 inline constexpr double kSettleSpeed = 0.01;
 
