@@ -23,12 +23,12 @@ void BM_RefineBookkeeping(benchmark::State& state) {
     std::size_t computed = 0;
     for (auto _ : state) {
         const TRefinement r = Refine(grid, TShard{}, [&](int, const std::vector<std::size_t>& batch) {
-            std::vector<std::optional<TOutcome>> outcomes;
+            std::vector<std::optional<TPointSummary>> outcomes;
             for (std::size_t cell : batch) {
                 // An ellipse about (1 m/s, 0 m): the capture region's size.
                 const double x = (static_cast<double>(cells.SpeedIndex(cell)) / scale - 10) / 20;
                 const double y = (static_cast<double>(cells.OffsetIndex(cell)) / scale - 12) / 8;
-                outcomes.push_back(x * x + y * y < 1 ? TOutcome::Holed : TOutcome::LippedOut);
+                outcomes.push_back(TPointSummary{x * x + y * y < 1 ? TOutcome::Holed : TOutcome::LippedOut, 0});
             }
             return outcomes;
         });

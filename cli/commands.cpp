@@ -51,6 +51,19 @@ double TimeLimitOf(const std::string& text, bool given, const TParamsFile& file)
     return !given && file.TimeLimit ? *file.TimeLimit : TimeLimitOf(text);
 }
 
+// The approach of --approach and --handover (a distance only with the
+// rolling approach).
+void ApproachOf(const std::string& approach, const std::string& handover, TApproach& to, double& distance) {
+    const std::optional<TApproach> a = ApproachFromName(approach);
+    if (!a) throw TUsageError("--approach must be 'exact' or 'rolling', not '" + approach + "'");
+    to = *a;
+    distance = kDefaultHandover;
+    if (handover.empty()) return;
+    if (to != TApproach::Rolling) throw TUsageError("--handover needs --approach rolling");
+    distance = TextToFloat(handover, '.');
+    ValidateHandover(distance);
+}
+
 std::string Padded(std::int64_t step) {
     std::string digits = std::to_string(step);
     return std::string(digits.size() < 8 ? 8 - digits.size() : 0, '0') + digits;
@@ -73,6 +86,20 @@ void PrintSummary(std::ostream& out, const TPuttResult& r) {
     out << "deepest point: z = " << g(r.DeepestZ) << " m at t = " << g(r.DeepestTime) << " s\n";
 }
 
+// What the rolling approach did, after the summary (the step counts above
+// are those of the steps simulated).
+void PrintRolled(std::ostream& out, const TPuttResult& r) {
+    const double rolled = static_cast<double>(r.RolledSteps) * Params.Dt;  // s
+    out << "rolling approach: " << FormatGeneral(rolled, 6) << " s by the rolling model, "
+        << r.Steps - r.RolledSteps << " steps simulated\n";
+}
+
+TMapFile ReadMapFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read '" + path + "'");
+    return ReadMapCsv(in, path);
+}
+
 // The outputs of map and merge: the CSV (to `out` when `csv` is null) and
 // the chart, replaced together once both are written.
 void WriteMapOutputs(const TMapFile& file, TOutputSet& outputs, TOutputFile* csv, TOutputFile* png,
@@ -90,6 +117,9 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     TextToFloat(a.Aim, '.');
     TextToFloat(a.Offset, '.');
     TextToFloat(a.Speed, '.');
+    TApproach approach = TApproach::Exact;
+    double handover = kDefaultHandover;  // m
+    ApproachOf(a.Approach, a.Handover, approach, handover);
     const TParamsFile file = ParamsOf(a.ParamsPath);
     const double limit = TimeLimitOf(a.TimeLimit, a.TimeLimitGiven, file);  // s
     UseUserParams(file.Params);  // before StepsForTime, which counts steps of its time step
@@ -129,6 +159,8 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     if (pictures.ObserveEvery() > 0) every = std::gcd(every, pictures.ObserveEvery());
     TPuttSetup setup{a.Speed, a.Offset, StepsForTime(limit)};
     setup.AimText = a.Aim;
+    setup.Approach = approach;
+    setup.Handover = handover;
     const TPuttResult r = RunPutt(setup, observe, every);
 
     // The final state always ends the course and makes the still pictures.
@@ -137,6 +169,7 @@ int RunCommand(const TRunArgs& a, std::ostream& out) {
     if (top) WriteViews(top->Stream(), side->Stream());
     outputs.Commit();
     PrintSummary(out, r);
+    if (approach == TApproach::Rolling) PrintRolled(out, r);
     return 0;
 }
 
@@ -155,6 +188,7 @@ TMapGrid MapGridOf(const TMapArgs& a) {
     grid.ToRest = a.ToRest;
     grid.Refine = a.Refine;
     grid.Params = file.Params;
+    ApproachOf(a.Approach, a.Handover, grid.Approach, grid.Handover);
     ValidateMapGrid(grid);
     ValidateRefine(grid);
     return grid;
@@ -300,6 +334,7 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
     TMapGrid grid = DefaultAimGrid(file.Params, width, 11, 17, limit);
     grid.Speed = AxisOf(a.SpeedMin, a.SpeedMax, a.SpeedStep, "speed", grid.Speed);
     grid.Offset = AxisOf(a.AimMin, a.AimMax, a.AimStep, "aim", grid.Offset);
+    ApproachOf(a.Approach, a.Handover, grid.Approach, grid.Handover);
     ValidateMapGrid(grid);
     if (a.Threads < 1) throw TUsageError("--threads must be at least 1");
     TOutputSet outputs;
@@ -337,7 +372,8 @@ int AimCommand(const TAimArgs& a, std::ostream& out) {
     if (r->AtTheEdge)
         out << "note: the holing region reaches the edge of the map: widen the ranges to see all of it\n";
     const TPuttResult past =
-        PuttWithoutTheHole(u, grid.Speed.ValueText(r->SpeedIndex), grid.Offset.ValueText(r->AimIndex), limit);
+        PuttWithoutTheHole(u, grid.Speed.ValueText(r->SpeedIndex), grid.Offset.ValueText(r->AimIndex), limit,
+                           grid.Approach, grid.Handover);
     if (past.Outcome == TOutcome::Error) {
         out << "without the hole: error: " << past.Message << '\n';
     } else if (!past.AtRest) {

@@ -40,6 +40,8 @@ struct TRunArgs {
     std::string PlotPath;          // z(t) and |v|(t) as a PNG file; none if empty
     std::string ParamsPath;        // the parameter file; the defaults if empty
     bool TimeLimitGiven = false;   // --time-limit given: it wins over the file's time limit
+    std::string Approach = "exact";  // "exact" or "rolling" (putts/rolling_approach.h)
+    std::string Handover;            // m, the rolling approach's handover distance; the default if empty
 };
 
 // SIGINT or SIGTERM as a command sees it (cli/main.cpp): a map that is
@@ -79,6 +81,8 @@ struct TMapArgs {
     // rows, no further putt starts until Stop is requested (the putts
     // running then finish and are journaled). Only with a journal and Stop.
     std::optional<std::size_t> HoldAtRows;
+    std::string Approach = "exact";  // "exact" or "rolling"
+    std::string Handover;            // m; the default if empty
 };
 
 // The journal of a map written to `csv_path`: beside it, with ".partial" added.
@@ -104,6 +108,8 @@ struct TAimArgs {
     std::string CsvPath;          // the map as CSV; none if empty
     std::string PngPath;          // the map's chart; none if empty
     TProgress Progress;           // none if empty
+    std::string Approach = "exact";  // "exact" or "rolling"
+    std::string Handover;            // m; the default if empty
 };
 
 struct TGreenArgs {

@@ -207,6 +207,15 @@ int RunTool(int argc, char** argv) {
                         "the parameter file (TOML, see `putt params`); its time limit applies unless\n"
                         "--time-limit is given")
         ->type_name("FILE");
+    run_cmd->add_option("--approach", run.Approach,
+                        "how the ball rolls away from the hole: 'exact', every step of 1 us by the time step, or\n"
+                        "'rolling', by the model of a ball rolling without slipping beyond the handover distance\n"
+                        "from the hole's edge, in steps of 1 ms (see docs/rolling.md)")
+        ->type_name("exact|rolling")->capture_default_str();
+    run_cmd->add_option("--handover", run.Handover,
+                        "the rolling approach's handover distance from the hole's edge (m; default " +
+                            FormatGeneral(kDefaultHandover, 6) + ")")
+        ->type_name("NUMBER");
     run_cmd->footer(OutcomesHelp());
 
     TMapArgs map;
@@ -247,6 +256,15 @@ int RunTool(int argc, char** argv) {
                         "the parameter file (TOML, see `putt params`); its time limit applies unless\n"
                         "--time-limit is given; the map's header records the values that differ from the defaults")
         ->type_name("FILE");
+    map_cmd->add_option("--approach", map.Approach,
+                        "how the ball rolls away from the hole: 'exact', every step of 1 us by the time step, or\n"
+                        "'rolling', by the model of a ball rolling without slipping beyond the handover distance\n"
+                        "from the hole's edge, in steps of 1 ms (see docs/rolling.md)")
+        ->type_name("exact|rolling")->capture_default_str();
+    map_cmd->add_option("--handover", map.Handover,
+                        "the rolling approach's handover distance from the hole's edge (m; default " +
+                            FormatGeneral(kDefaultHandover, 6) + ")")
+        ->type_name("NUMBER");
     map_cmd->add_flag("--resume", map.Resume,
                       "go on from the journal FILE.partial that an interrupted map with -o FILE left (each\n"
                       "finished cell is kept there as the map runs); computes only the missing cells");
@@ -288,6 +306,15 @@ int RunTool(int argc, char** argv) {
         ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
     aim_cmd->add_option("-o,--output", aim.CsvPath, "write the map as CSV (as putt map writes it)")->type_name("FILE");
     aim_cmd->add_option("--png", aim.PngPath, "the map's chart as a PNG file")->type_name("FILE");
+    aim_cmd->add_option("--approach", aim.Approach,
+                        "how the ball rolls away from the hole: 'exact', every step of 1 us by the time step, or\n"
+                        "'rolling', by the model of a ball rolling without slipping beyond the handover distance\n"
+                        "from the hole's edge, in steps of 1 ms (see docs/rolling.md)")
+        ->type_name("exact|rolling")->capture_default_str();
+    aim_cmd->add_option("--handover", aim.Handover,
+                        "the rolling approach's handover distance from the hole's edge (m; default " +
+                            FormatGeneral(kDefaultHandover, 6) + ")")
+        ->type_name("NUMBER");
     aim_cmd->footer(OutcomesHelp());
 
     TGreenArgs green;

@@ -232,7 +232,7 @@ std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRo
 }
 
 TPuttResult PuttWithoutTheHole(const TUserParams& set, const std::string& speed_text, const std::string& aim_text,
-                               double time_limit) {
+                               double time_limit, TApproach approach, double handover) {
     if (set.Surface) {
         // A real green is not the same everywhere: the hole is filled
         // instead (a radius of 0 leaves no rim, wall or bottom to meet; the
@@ -249,6 +249,8 @@ TPuttResult PuttWithoutTheHole(const TUserParams& set, const std::string& speed_
     const double offset = 2 * (set.StartDistance + 10);  // m
     TPuttSetup setup{speed_text, FormatGeneral(offset, 12), StepsForTime(time_limit, set.Dt), false};
     setup.AimText = aim_text;
+    setup.Approach = approach;
+    setup.Handover = handover;
     TPuttResult r = RunPutt(setup);
     // Back along the offset's direction n = (-sin a, cos a).
     double c = 1, s = 0;

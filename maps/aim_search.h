@@ -55,8 +55,9 @@ std::optional<TAimResult> FindAim(const TMapGrid& grid, const std::vector<TMapRo
 // everywhere else, so the course is the hole-free one, moved). Returns the
 // result with its final position moved back: where the ball would have
 // stopped had it not met the hole. On a real green, which differs from
-// place to place, the same putt with the hole filled.
+// place to place, the same putt with the hole filled. With `approach`, as a map's putts roll.
 TPuttResult PuttWithoutTheHole(const TUserParams& set, const std::string& speed_text, const std::string& aim_text,
-                               double time_limit);
+                               double time_limit, TApproach approach = TApproach::Exact,
+                               double handover = kDefaultHandover);
 
 }  // namespace putt

@@ -208,7 +208,7 @@ TMapFile ComputeMapJournaled(const TMapGrid& grid, const TShard& shard, unsigned
     };
     batch.Finished = [&](std::size_t i, const TPuttResult& result) {
         TMapLine& line = lines[i];
-        line = {cells[i], result.Outcome, FormatMapRow(grid, TMapRow{cells[i], result})};
+        line = {cells[i], result.Outcome, FormatMapRow(grid, TMapRow{cells[i], result}), PuttMark(result)};
         try {
             if (journal) journal->Append(line);
         } catch (const std::exception& e) {

@@ -69,6 +69,12 @@ void ValidateMapGrid(const TMapGrid& grid) {
         throw TUsageError("the map has more than " + std::to_string(kMaxCells) + " cells");
     if (!(grid.TimeLimit > 0) || !(grid.TimeLimit <= kMaxTimeLimit))
         throw TUsageError("--time-limit must be above 0 and at most " + FormatExact(kMaxTimeLimit) + " s");
+    ValidateHandover(grid.Handover);
+}
+
+void ValidateHandover(double handover) {
+    if (!(handover >= 0 && handover <= kMaxHandover))
+        throw TUsageError("--handover must be from 0 to " + FormatExact(kMaxHandover) + " m");
 }
 
 std::string ShardCountError(const TShard& shard, const TMapGrid& grid) {
@@ -159,6 +165,8 @@ TPuttSetup TMapGrid::Setup(std::size_t cell) const {
     TPuttSetup setup{Speed.ValueText(SpeedIndex(cell)), OverAim ? std::string(1, '0') : line,
                      StepsForTime(TimeLimit, Params.Dt), !ToRest};
     if (OverAim) setup.AimText = std::move(line);
+    setup.Approach = Approach;
+    setup.Handover = Handover;
     return setup;
 }
 

@@ -55,6 +55,9 @@ struct TMapGrid {
     // L: the map of this grid made 2^L times finer along both axes, computed
     // only where the outcome changes (maps/refine.h); 0 for the plain map.
     int Refine = 0;
+    // How each putt rolls away from the hole (putts/rolling_approach.h).
+    TApproach Approach = TApproach::Exact;
+    double Handover = kDefaultHandover;  // m, from the hole's edge, for the rolling approach
     std::size_t CellCount() const { return Speed.Count() * Offset.Count(); }
     std::size_t SpeedIndex(std::size_t cell) const { return cell / Offset.Count(); }
     std::size_t OffsetIndex(std::size_t cell) const { return cell % Offset.Count(); }
@@ -74,10 +77,14 @@ struct TMapGrid {
 inline constexpr std::size_t kMaxAxisCount = 100'000;
 inline constexpr std::size_t kMaxCells = 10'000'000;
 
-// Throws TUsageError for an empty or absurd grid or time limit (an axis of
+// Throws TUsageError for an empty or absurd grid, time limit or handover distance (an axis of
 // more than kMaxAxisCount values, more than kMaxCells cells), and for an
 // axis whose neighbouring values have the same text (the same putt twice).
 void ValidateMapGrid(const TMapGrid& grid);
+
+// Throws TUsageError unless `handover` (m) is a distance from 0 to kMaxHandover.
+void ValidateHandover(double handover);
+inline constexpr double kMaxHandover = 1000;  // m
 
 // The K-th of N interleaved parts of a map: the cells with cell % N == K - 1.
 struct TShard {

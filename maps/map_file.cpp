@@ -21,6 +21,8 @@ namespace {
 constexpr char kGridPrefix[] = "# putt map";
 constexpr char kToRestFlag[] = "--to-rest";
 constexpr char kRefineOption[] = "--refine";
+constexpr char kApproachOption[] = "--approach";
+constexpr char kHandoverOption[] = "--handover";
 constexpr char kLevelColumn[] = ",level";  // after the others, on refined maps only
 constexpr char kShardPrefix[] = "# shard ";
 // The parameters that differ from the defaults, as TOML dotted keys; no such
@@ -77,7 +79,12 @@ std::string TMapGrid::GridLine() const {
            FormatExact(Offset.Min) + " --" + LineName() + "-max " + FormatExact(Offset.Max) + " --" + LineName() +
            "-step " + FormatExact(Offset.Step) + " --time-limit " + FormatExact(TimeLimit) +
            (ToRest ? std::string(" ") + kToRestFlag : std::string()) +
-           (Refine ? std::string(" ") + kRefineOption + " " + std::to_string(Refine) : std::string());
+           (Refine ? std::string(" ") + kRefineOption + " " + std::to_string(Refine) : std::string()) +
+           // The exact simulation's maps are written as they always were.
+           (Approach == TApproach::Rolling ? std::string(" ") + kApproachOption + " " +
+                                                 std::string(ApproachName(Approach)) + " " + kHandoverOption + " " +
+                                                 FormatExact(Handover)
+                                           : std::string());
 }
 
 namespace {
@@ -102,9 +109,16 @@ std::string FormatMapRow(const TMapGrid& grid, const TMapRow& row) {
     return FormatRow(CellGrid(grid), row) + ',' + std::to_string(CellLevel(grid, row.Cell));
 }
 
+std::uint8_t PuttMark(TOutcome outcome, std::int64_t bottom_steps) {
+    return outcome == TOutcome::LippedOut && bottom_steps > 0 ? 1 : 0;
+}
+
+std::uint8_t PuttMark(const TPuttResult& r) { return PuttMark(r.Outcome, r.StepsTouching(skBottom)); }
+
 TMapFile MakeMapFile(const TMapGrid& grid, const TShard& shard, const std::vector<TMapRow>& rows) {
     TMapFile file{grid, shard, {}};
-    for (const TMapRow& row : rows) file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(grid, row)});
+    for (const TMapRow& row : rows)
+        file.Lines.push_back({row.Cell, row.Result.Outcome, FormatMapRow(grid, row), PuttMark(row.Result)});
     return file;
 }
 
@@ -165,6 +179,23 @@ TMapGrid ParseGridLine(const std::string& line, const std::string& where) {
         if (!(words >> value) || !ParseDecimal(value, grid.Refine) || grid.Refine < 1)
             throw fail(std::string(kRefineOption) + " needs a whole number from 1");
         after = kRefineOption;
+        flag.clear();
+        words >> flag;
+    }
+    if (flag == kApproachOption) {
+        std::string value, handover, distance;
+        // A map run writes it for the rolling approach only, with its distance.
+        if (!(words >> value) || ApproachFromName(value) != TApproach::Rolling)
+            throw fail(std::string(kApproachOption) + " needs 'rolling'");
+        if (!(words >> handover) || handover != kHandoverOption || !(words >> distance))
+            throw fail(std::string("expected ") + kHandoverOption + " after " + kApproachOption + " " + value);
+        grid.Approach = TApproach::Rolling;
+        try {
+            grid.Handover = TextToFloat(distance, '.');
+        } catch (const ESimError& e) {
+            throw fail(e.what());
+        }
+        after = kHandoverOption;
         flag.clear();
         words >> flag;
     }
@@ -318,6 +349,9 @@ TMapFile ReadMapCsv(std::istream& in, const std::string& name) {
                             (outcome ? " on a map without a real green" : ""));
         row.Outcome = *outcome;
         CheckResultFields(fields, *outcome, file.Grid.ToRest, where());
+        std::uint64_t bottom_steps = 0;  // checked above
+        ParseDecimal(fields[10], bottom_steps);
+        row.Mark = PuttMark(*outcome, static_cast<std::int64_t>(bottom_steps));
         file.Lines.push_back(std::move(row));
     }
     std::sort(file.Lines.begin(), file.Lines.end(),
@@ -370,6 +404,9 @@ TMapFile MergeShards(const std::vector<TMapFile>& shards, const std::vector<std:
         if (s.Grid.ToRest != first.Grid.ToRest)
             throw TMapError("'" + names[i] + "' and '" + names[0] + "' were computed in different modes (one with " +
                             kToRestFlag + ", one without)");
+        if (s.Grid.Approach != first.Grid.Approach || s.Grid.Handover != first.Grid.Handover)
+            throw TMapError("'" + names[i] + "' and '" + names[0] + "' were computed with different approaches (" +
+                            kApproachOption + ", " + kHandoverOption + ")");
         if (s.Grid.GridLine() != first.Grid.GridLine())
             throw TMapError("'" + names[i] + "' is of another grid than '" + names[0] + "'");
         if (NonDefaultParams(s.Grid.Params) != NonDefaultParams(first.Grid.Params))

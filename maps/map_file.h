@@ -21,11 +21,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How a putt got to its outcome, as far as a refined map tells the corners
+// of a square apart besides their outcomes (maps/refine.h): 1 for a putt
+// that lipped out after it had reached the cup's bottom (it was in the cup
+// and came out again), 0 for any other. Chosen by measurement (docs/cli.md);
+// the same whether the map stops its putts once decided or runs them to
+// rest, as the outcome is.
+std::uint8_t PuttMark(TOutcome outcome, std::int64_t bottom_steps);
+std::uint8_t PuttMark(const TPuttResult& r);
+
 // One map file, whole or a shard: its grid and its rows as text.
 struct TMapLine {
     std::size_t Cell = 0;
     TOutcome Outcome = TOutcome::Missed;
-    std::string Text;  // the whole CSV row, without the line end
+    std::string Text;       // the whole CSV row, without the line end
+    std::uint8_t Mark = 0;  // PuttMark of the row
 };
 
 struct TMapFile {

@@ -154,6 +154,7 @@ bool RefinedShardContains(const TMapGrid& grid, const TShard& shard, std::size_t
 TRefinement Refine(const TMapGrid& grid, const TShard& shard, const TEvaluate& evaluate) {
     const TGeometry g = GeometryOf(grid);
     std::vector<std::int8_t> state(g.Fine0 * g.Fine1, kNone);
+    std::vector<std::uint8_t> marks(state.size(), 0);  // PuttMark of each computed cell
     TRefinement r;
     std::vector<std::size_t> batch;  // the level's cells to compute
     const auto queue = [&](std::size_t i, std::size_t j) {
@@ -165,9 +166,11 @@ TRefinement Refine(const TMapGrid& grid, const TShard& shard, const TEvaluate& e
     const auto compute = [&](int level) {
         if (batch.empty()) return;
         std::sort(batch.begin(), batch.end());
-        const std::vector<std::optional<TOutcome>> outcomes = evaluate(level, batch);
-        for (std::size_t n = 0; n < batch.size(); ++n)
-            state[batch[n]] = outcomes[n] ? static_cast<std::int8_t>(*outcomes[n]) : kUnknown;
+        const std::vector<std::optional<TPointSummary>> points = evaluate(level, batch);
+        for (std::size_t n = 0; n < batch.size(); ++n) {
+            state[batch[n]] = points[n] ? static_cast<std::int8_t>(points[n]->Outcome) : kUnknown;
+            if (points[n]) marks[batch[n]] = points[n]->Mark;
+        }
         r.Computed.insert(r.Computed.end(), batch.begin(), batch.end());
         batch.clear();
     };
@@ -189,20 +192,21 @@ TRefinement Refine(const TMapGrid& grid, const TShard& shard, const TEvaluate& e
         compute(0);
     }
 
-    // Each level: fill the squares whose corners agree, split the others.
+    // Each level: fill the squares whose corners agree in outcome and mark,
+    // split the others.
     std::vector<TFill> fills;  // in level order, so that a finer fill is painted last
     for (int level = 0; level < grid.Refine && !active.empty(); ++level) {
         const auto [d0, d1] = extent(level);
         const std::size_t h0 = d0 / 2, h1 = d1 / 2;
         std::vector<TSquare> next;
         for (const TSquare& s : active) {
-            const std::array<std::int8_t, 4> corners = {state[g.Cell(s.I, s.J)], state[g.Cell(s.I + d0, s.J)],
-                                                        state[g.Cell(s.I, s.J + d1)],
-                                                        state[g.Cell(s.I + d0, s.J + d1)]};
-            if (std::any_of(corners.begin(), corners.end(), [](std::int8_t c) { return c < 0; }))
+            const std::array<std::size_t, 4> at = {g.Cell(s.I, s.J), g.Cell(s.I + d0, s.J), g.Cell(s.I, s.J + d1),
+                                                   g.Cell(s.I + d0, s.J + d1)};
+            if (std::any_of(at.begin(), at.end(), [&](std::size_t c) { return state[c] < 0; }))
                 continue;  // an unknown corner: neither filled nor split
-            if (std::all_of(corners.begin(), corners.end(), [&](std::int8_t c) { return c == corners[0]; })) {
-                fills.push_back({s, level, corners[0]});
+            if (std::all_of(at.begin(), at.end(),
+                            [&](std::size_t c) { return state[c] == state[at[0]] && marks[c] == marks[at[0]]; })) {
+                fills.push_back({s, level, state[at[0]]});
                 continue;
             }
             for (std::size_t x : {std::size_t{0}, h0, d0})
@@ -239,12 +243,12 @@ std::vector<TMapRow> ComputeRefinedMap(const TMapGrid& grid, const TShard& shard
         if (progress)
             hooks.Progress = [&progress, level](std::size_t done, std::size_t total) { progress(level, done, total); };
         std::vector<TPuttResult> results = RunPutts(setups, grid.Params, threads, hooks);
-        std::vector<std::optional<TOutcome>> outcomes;
+        std::vector<std::optional<TPointSummary>> points;
         for (std::size_t n = 0; n < batch.size(); ++n) {
-            outcomes.push_back(results[n].Outcome);
+            points.push_back(TPointSummary{results[n].Outcome, PuttMark(results[n])});
             rows.push_back({batch[n], std::move(results[n])});
         }
-        return outcomes;
+        return points;
     });
     std::sort(rows.begin(), rows.end(), [](const TMapRow& a, const TMapRow& b) { return a.Cell < b.Cell; });
     return rows;
@@ -268,17 +272,17 @@ void CheckRefinedLines(const TMapGrid& grid, const TShard& shard, const std::vec
                " m/s, offset " + cells.Offset.ValueText(cells.OffsetIndex(cell)) + " m)";
     };
     TRefinement r = Refine(grid, shard, [&](int level, const std::vector<std::size_t>& batch) {
-        std::vector<std::optional<TOutcome>> outcomes;
+        std::vector<std::optional<TPointSummary>> points;
         for (std::size_t cell : batch) {
             const TMapLine* line = FindLine(lines, cell);
             if (!line)
                 throw TMapError(where + ": " + describe(cell) + " is missing: " +
                                 (level == 0 ? std::string("it is a point of the grid")
-                                            : "a square around it has corners of different outcomes (level " +
-                                                  std::to_string(level) + ")"));
-            outcomes.push_back(line->Outcome);
+                                            : "a square around it has corners of different outcomes or marks "
+                                              "(level " + std::to_string(level) + ")"));
+            points.push_back(TPointSummary{line->Outcome, line->Mark});
         }
-        return outcomes;
+        return points;
     });
     std::sort(r.Computed.begin(), r.Computed.end());
     for (const TMapLine& line : lines)
@@ -289,12 +293,12 @@ void CheckRefinedLines(const TMapGrid& grid, const TShard& shard, const std::vec
 
 std::vector<std::optional<TOutcome>> RefinedOutcomes(const TMapGrid& grid, const std::vector<TMapLine>& lines) {
     return Refine(grid, TShard{}, [&](int, const std::vector<std::size_t>& batch) {
-               std::vector<std::optional<TOutcome>> outcomes;
+               std::vector<std::optional<TPointSummary>> points;
                for (std::size_t cell : batch) {
                    const TMapLine* line = FindLine(lines, cell);
-                   outcomes.push_back(line ? std::optional(line->Outcome) : std::nullopt);
+                   points.push_back(line ? std::optional(TPointSummary{line->Outcome, line->Mark}) : std::nullopt);
                }
-               return outcomes;
+               return points;
            })
         .Filled;
 }

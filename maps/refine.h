@@ -5,14 +5,18 @@
 // the lip-outs and the islands lie); a uniform grid spends almost all of its
 // putts inside regions of one outcome. Refinement starts with the grid's own
 // points (level 0). A square of four neighbouring computed points whose
-// outcomes all agree is filled with that outcome; a square whose corners
-// differ is split into four, and its new points (the midpoints of its sides
-// and its centre, level k + 1) are computed; down to the fine grid (level L).
+// outcomes all agree, and which got there alike (PuttMark, map_file.h), is
+// filled with that outcome; a square whose corners differ in either is
+// split into four, and its new points (the midpoints of its sides and its
+// centre, level k + 1) are computed; down to the fine grid (level L). The
+// mark finds a region of another outcome that lies inside a square whose
+// corners agree on theirs: around it the putts of the same outcome got
+// there otherwise.
 //
 // Every point is a point of the fine grid, run as the fine grid's text for
 // it (CellGrid), so a computed point is bit for bit what `putt map` on the
-// fine grid gives. Which squares split depends only on the outcomes of
-// points inside each square of the grid, so each square's refinement can be
+// fine grid gives. Which squares split depends only on the outcomes and marks
+// of points inside each square of the grid, so each square's refinement can be
 // computed on its own: a shard is a run of consecutive squares of the grid
 // (the K-th of N runs in speed-major order) and computes every point of
 // them, the points on a side shared with another shard's square included;
@@ -25,6 +29,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,10 +71,17 @@ std::string ShardUnitsError(const TShard& shard, const TMapGrid& grid);
 // shard's squares.
 bool RefinedShardContains(const TMapGrid& grid, const TShard& shard, std::size_t cell);
 
-// The outcomes of the cells (of CellGrid(grid)) that refinement computes at
+// What refinement reads of a computed point: its outcome, and its PuttMark
+// (map_file.h), how it got there.
+struct TPointSummary {
+    TOutcome Outcome = TOutcome::Missed;
+    std::uint8_t Mark = 0;
+};
+
+// The summaries of the cells (of CellGrid(grid)) that refinement computes at
 // `level`, in the batch's order; nullopt for a cell whose outcome is not known.
 using TEvaluate =
-    std::function<std::vector<std::optional<TOutcome>>(int level, const std::vector<std::size_t>& cells)>;
+    std::function<std::vector<std::optional<TPointSummary>>(int level, const std::vector<std::size_t>& cells)>;
 
 struct TRefinement {
     std::vector<std::size_t> Computed;  // cells, level by level, ascending within a level

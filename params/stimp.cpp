@@ -6,10 +6,6 @@
 namespace putt {
 namespace {
 
-// Steps of the vertical motion run to find the share: the share settles to
-// five digits within 2e5 steps (restitution 0.3 to 0.8); 1e6 take a few ms.
-constexpr int kShareSteps = 1'000'000;
-
 // exp(x) - 1 and ln(1 + x) for x >= 0 from + - * / alone, which IEEE
 // arithmetic rounds the same on every processor (the library's expm1 and
 // log1p may differ in the last bit between x86-64 and ARM64, and the arm set
@@ -68,24 +64,6 @@ double RollingDecelPerArm(const TUserParams& set, double share) {
 }
 
 }  // namespace
-
-double RollingShare(double e) {
-    // The step's vertical motion of a ball on the green, with the height
-    // above its resting height in units of g Dt² and the vertical speed in
-    // units of g Dt: gravity, the move, and where the move goes below the
-    // green the move taken back and made again with -e times the speed.
-    double z = 0, v = 0;
-    int touching = 0;
-    for (int i = 0; i < kShareSteps; ++i) {
-        v -= 1;
-        if (z + v < 0) {
-            ++touching;
-            v = -e * v;
-        }
-        z += v;
-    }
-    return static_cast<double>(touching) / kShareSteps;
-}
 
 double RollDistance(const TUserParams& set, double speed) {
     const double f = RollingShare(set.Restitution[skGreen]);

@@ -11,8 +11,8 @@
 //    bounces back with the green's restitution, and touches again some steps
 //    later. The share of steps that touch, f, depends on the restitution alone
 //    (in units of g Dt and g Dt² the vertical motion has no other parameter):
-//    0.4591 for the green's 0.4, 1/3 for 0.5; RollingShare computes it by
-//    running that motion.
+//    0.4591 for the green's 0.4, 1/3 for 0.5; RollingShare (sim/rolling.h)
+//    computes it by running that motion.
 //  - air drag, (1/2) Cd rho pi r² v² / m on the centre, with the rolling
 //    coefficient on the steps that touch the green and the flight one on the
 //    others. It slows the centre and not the spin; the green's friction,
@@ -30,16 +30,13 @@
 // agrees within 0.01 % (tests/validation).
 #pragma once
 
+#include "sim/rolling.h"  // RollingShare
 #include "sim/user_params.h"
 
 namespace putt {
 
 inline constexpr double kStimpSpeed = 1.83;      // m/s, the stimpmeter's release speed
 inline constexpr double kMetresPerFoot = 0.3048;  // m
-
-// The share of steps on which a ball resting on the flat green touches it,
-// for the green's restitution `e`.
-double RollingShare(double e);
 
 // m, how far a ball rolling without slipping at `speed` (m/s) rolls on the
 // flat green of `set`, by the closed form above.

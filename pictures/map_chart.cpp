@@ -47,7 +47,8 @@ int TextH() {  // px from the top of a capital to the base line, rounded up
 
 // The parameters that differ from the defaults follow the time limit (a map
 // of the defaults keeps its title), the green's rolling arm as its stimp
-// reading; a long list is only mentioned, the CSV's header has it whole.
+// reading; a long list is only mentioned, the CSV's header has it whole. A
+// map of the rolling approach says so at the end.
 std::string Title(const TMapGrid& grid) {
     std::string params;
     std::istringstream items(NonDefaultParams(grid.Params));
@@ -64,7 +65,8 @@ std::string Title(const TMapGrid& grid) {
     }
     if (params.size() > 60) params = "other parameters";
     return "Putt capture map, time limit " + FormatGeneral(grid.TimeLimit, 6) + " s" +
-           (params.empty() ? "" : ", " + params);
+           (params.empty() ? "" : ", " + params) +
+           (grid.Approach == TApproach::Rolling ? ", rolling approach" : "");
 }
 
 // px from the start of an axis's first cell to value v: cells are `cell`

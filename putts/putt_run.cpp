@@ -120,12 +120,19 @@ struct TPuttTally {
             DeepestTime = Ball.Time;
         }
     }
+    // `steps` covered by the rolling model: no step, so no contact, is seen.
+    std::int64_t RolledSteps = 0;
+    void Rolled(std::int64_t steps) {
+        Step += steps;
+        RolledSteps += steps;
+    }
     void CopyTo(TPuttResult& r) const {
         for (unsigned set = 0; set < BySet.size(); ++set)
             for (TSurfaceKind kind : kAllSurfaces)
                 if (Touched(set << 1, kind)) r.ContactSteps[kind - 1] += BySet[set];
         r.DeepestZ = DeepestZ;
         r.DeepestTime = DeepestTime;
+        r.RolledSteps = RolledSteps;
     }
 };
 
@@ -155,6 +162,8 @@ TPuttResult RunSteps(const TPuttSetup& setup, const TStepObserver& observer, std
     tally.DeepestZ = kGreen ? Params.BallRadius : Ball.Z;
     if (every < 1) every = 1;
     if (observer) observer(0);
+    std::optional<TRollingApproach> rolling;
+    if (setup.Approach == TApproach::Rolling) rolling.emplace(setup.Handover);
     // The steps run in batches between the moments something looks at the
     // ball (an observer, a check), each batch with one look at the status
     // flags (SimulationSteps): no observer or check ever sees a step that a
@@ -171,7 +180,12 @@ TPuttResult RunSteps(const TPuttSetup& setup, const TStepObserver& observer, std
     try {
         while (tally.Step < setup.StepLimit) {
             const std::int64_t batch_end = std::min({next_observed, next_check, setup.StepLimit});
-            if constexpr (kGreen) {
+            // The rolling approach moves the ball by its model where it may,
+            // the time step everywhere else.
+            if (rolling) rolling->Update();
+            if (rolling && rolling->Active() && rolling->Advance(batch_end - tally.Step)) {
+                tally.Rolled(batch_end - tally.Step);
+            } else if constexpr (kGreen) {
                 // The batch's start, to run it again up to the step that
                 // left the green.
                 const TBallState entry = Ball;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "putts/rolling_approach.h"
 #include "sim/ball_state.h"
 
 namespace putt {
@@ -104,6 +105,11 @@ struct TPuttSetup {
     // degrees, the direction of the aim line from +x towards +y; the start
     // lies on it (sim/initial_position.h)
     std::string AimText = "0";
+    // How the ball rolls away from the hole: every step by the time step, or
+    // by the rolling model beyond `Handover` (m) from the hole's edge
+    // (putts/rolling_approach.h).
+    TApproach Approach = TApproach::Exact;
+    double Handover = kDefaultHandover;
 };
 
 struct TPuttResult {
@@ -118,6 +124,7 @@ struct TPuttResult {
     // hole's circle, BallRadius if it never went there)
     double DeepestZ = 0;
     double DeepestTime = 0;                     // s, when it was first reached
+    std::int64_t RolledSteps = 0;               // of Steps, those the rolling model covered (no contacts counted)
     std::int64_t StepsTouching(TSurfaceKind kind) const { return ContactSteps[kind - 1]; }
 };
 

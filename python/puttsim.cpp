@@ -205,6 +205,29 @@ double TimeLimitOf(const py::object& time_limit) {
     return limit;
 }
 
+// The approach of `putt --approach A --handover D`: "exact" or "rolling", and
+// the handover distance (m; None for the default), with `putt`'s words.
+struct TApproachArgs {
+    TApproach Approach = TApproach::Exact;
+    double Handover = kDefaultHandover;  // m
+};
+
+TApproachArgs ApproachOf(const std::string& approach, const py::object& handover) {
+    TApproachArgs a;
+    const std::optional<TApproach> named = ApproachFromName(approach);
+    if (!named) throw py::value_error("--approach must be 'exact' or 'rolling', not '" + approach + "'");
+    a.Approach = *named;
+    if (handover.is_none()) return a;
+    if (a.Approach != TApproach::Rolling) throw py::value_error("--handover needs --approach rolling");
+    a.Handover = TextValue(NumberText(handover, "handover"));
+    try {
+        ValidateHandover(a.Handover);
+    } catch (const TUsageError& e) {
+        throw py::value_error(e.what());
+    }
+    return a;
+}
+
 // The simulation reads no floating-point mode but assumes the processor's
 // default one (x87 extended precision, round to nearest, no flush of
 // subnormals to zero); another extension loaded into the same process may
@@ -273,12 +296,13 @@ py::array CourseArray(const std::vector<TCourseRow>& rows) {
 }
 
 TPutt Run(const py::object& speed, const py::object& offset, const py::object& time_limit, std::int64_t every,
-          const py::object& params, const py::object& aim) {
+          const py::object& params, const py::object& aim, const std::string& approach, const py::object& handover) {
     // Checked in the order of `putt run`, with its words.
     TPutt putt{NumberText(speed, "speed"), NumberText(offset, "offset"), NumberText(aim, "aim"), {}, {}};
     TextValue(putt.AimText);
     TextValue(putt.OffsetText);
     TextValue(putt.SpeedText);
+    const TApproachArgs how = ApproachOf(approach, handover);
     const TParamsFile file = ParamsOf(params);
     // A file's time limit holds unless one is given, as in `putt run --params`.
     const double limit =
@@ -298,6 +322,8 @@ TPutt Run(const py::object& speed, const py::object& offset, const py::object& t
         };
         TPuttSetup setup{putt.SpeedText, putt.OffsetText, StepsForTime(limit, user_params.Dt)};
         setup.AimText = putt.AimText;
+        setup.Approach = how.Approach;
+        setup.Handover = how.Handover;
         putt.Result = RunPutt(setup, observe, every);
         if (rows.empty() || rows.back().Step != putt.Result.Steps)
             rows.push_back({putt.Result.Steps, Ball, putt.Result.Steps ? LastStepContacts : 0u});
@@ -314,6 +340,7 @@ struct TMap {
     double TimeLimit = kDefaultTimeLimit;
     bool ToRest = false;
     int Refine = 0;
+    TApproach Approach = TApproach::Exact;
     std::vector<TPuttResult> Results;  // speed-major
     // Per cell: the refinement level at which it was computed (0 for every
     // cell of a plain map), or -1 for a cell filled from its square's corners.
@@ -374,10 +401,10 @@ void ComputeRefined(TMap& map, TMapGrid grid, unsigned workers, TBatchHooks& hoo
         rows = ComputeRefinedMap(grid, TShard{}, workers, progress, hooks.Stop);
     }
     if (hooks.Stop->load()) return;  // the caller raises what stopped it
-    // The filled outcomes need only each computed cell's outcome (rows are in
-    // cell order), not its CSV text.
+    // The filled outcomes need only each computed cell's outcome and mark
+    // (rows are in cell order), not its CSV text.
     std::vector<TMapLine> lines;
-    for (const TMapRow& row : rows) lines.push_back({row.Cell, row.Result.Outcome, {}});
+    for (const TMapRow& row : rows) lines.push_back({row.Cell, row.Result.Outcome, {}, PuttMark(row.Result)});
     const std::vector<std::optional<TOutcome>> outcomes = RefinedOutcomes(grid, lines);
     TPuttResult filled;
     filled.Final.Time = filled.Final.X = filled.Final.Y = filled.Final.Z = std::nan("");
@@ -397,8 +424,10 @@ void ComputeRefined(TMap& map, TMapGrid grid, unsigned workers, TBatchHooks& hoo
 // map: no further putt starts, and it is raised once the running ones are done.
 TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, const py::object& time_limit,
                 long long threads, bool to_rest, const py::object& params, const py::object& progress,
-                const py::object& aims, int refine) {
+                const py::object& aims, int refine, const std::string& approach, const py::object& handover) {
     TMap map;
+    const TApproachArgs how = ApproachOf(approach, handover);
+    map.Approach = how.Approach;
     // A map over speed x offset, or, as `putt map --aim-*`, over speed x aim.
     if (offsets_or_none.is_none() == aims.is_none())
         throw py::value_error("give offsets or aims, one of them");
@@ -454,6 +483,8 @@ TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, c
         grid.TimeLimit = map.TimeLimit;
         grid.ToRest = to_rest;
         grid.Params = user_params;
+        grid.Approach = how.Approach;
+        grid.Handover = how.Handover;
         ComputeRefined(map, grid, workers, hooks);
         if (failure) throw std::move(*failure);
         return map;
@@ -467,6 +498,8 @@ TMap CaptureMap(const py::iterable& speeds, const py::object& offsets_or_none, c
         const std::string& second_value = map.OffsetTexts[cell % columns];
         TPuttSetup setup{map.SpeedTexts[cell / columns], map.OverAim ? "0" : second_value, step_limit, !to_rest};
         if (map.OverAim) setup.AimText = second_value;
+        setup.Approach = how.Approach;
+        setup.Handover = how.Handover;
         return setup;
     };
     // The results of millions of cells take gigabytes, laid out in pieces
@@ -563,19 +596,24 @@ PYBIND11_MODULE(puttsim, m) {
                                "m, the lowest height of the centre")
         .def_property_readonly("deepest_time", [](const TPutt& p) { return p.Result.DeepestTime; },
                                "s, when it was first reached")
+        .def_property_readonly("rolled_steps", [](const TPutt& p) { return p.Result.RolledSteps; },
+                               "of the steps, those the rolling approach covered by its model (0 for the exact one)")
         .def_property_readonly("course", [](const TPutt& p) { return p.Course; },
                                "numpy structured array: the rows of `putt run --csv --every N`")
         .def("__repr__", &Repr);
 
     m.def("run", &Run, py::arg("speed"), py::arg("offset"), py::arg("time_limit") = py::none(),
           py::arg("every") = 1000, py::arg("params") = py::none(), py::arg("aim") = "0",
+          py::arg("approach") = "exact", py::arg("handover") = py::none(),
           "Runs one putt from the start position, as `putt run --speed SPEED --offset OFFSET --aim AIM "
           "--time-limit TIME_LIMIT --csv FILE --every EVERY`: speed (m/s), offset (m) and aim (degrees) as float, "
           "int or str; aim: the ball starts on the line to the hole, the start distance short of its centre, and is "
           "struck that many degrees off that line (positive towards +y), the offset moving the start sideways, "
           "square to the direction struck; time_limit in s of simulated time (None: the "
           "parameter file's, else 5); every: steps between the course's rows; params: None, a parameter file's "
-          "path, or its tables as a dict. Runs with the GIL released. Raises ValueError with `putt`'s words for "
+          "path, or its tables as a dict; approach: 'exact' or 'rolling' and handover (m, None for the default), "
+          "as `putt run --approach A --handover D` (the course has a row only every millisecond while the rolling "
+          "model moves the ball). Runs with the GIL released. Raises ValueError with `putt`'s words for "
           "what it refuses.");
 
     py::class_<TMap>(m, "CaptureMap",
@@ -608,6 +646,7 @@ PYBIND11_MODULE(puttsim, m) {
             return a;
         }, "the refinement level at which a cell was computed (0 for every cell of a plain map), -1 where filled")
         .def_property_readonly("refine", [](const TMap& c) { return c.Refine; })
+        .def_property_readonly("approach", [](const TMap& c) { return std::string(ApproachName(c.Approach)); })
         .def_property_readonly("time", [](const TMap& c) {
             return Cells<double>(c, [](const TPuttResult& r) { return r.Final.Time; });
         }, "s, when the putt stopped")
@@ -643,6 +682,7 @@ PYBIND11_MODULE(puttsim, m) {
     m.def("capture_map", &CaptureMap, py::arg("speeds"), py::arg("offsets") = py::none(), py::arg("time_limit") = 5.0,
           py::arg("threads") = 0, py::arg("to_rest") = false, py::arg("params") = py::none(),
           py::arg("progress") = py::none(), py::arg("aims") = py::none(), py::arg("refine") = 0,
+          py::arg("approach") = "exact", py::arg("handover") = py::none(),
           "One putt per speed x offset (1-D sequences of float, int or str), as `putt map` runs each cell: "
           "stopped as soon as its outcome can no longer change unless to_rest; at most 100000 values on an axis "
           "and 10000000 cells, as `putt map`; aims: in place of offsets, the aims (degrees, as run's aim), for a "
@@ -653,7 +693,8 @@ PYBIND11_MODULE(puttsim, m) {
           "parameter file's path, or its tables as a dict. refine=L: the map of the grid made 2^L times finer, as "
           "`putt map --refine L`, computed only where the outcome changes; speeds and offsets (or aims) are then "
           "each (min, max, step) as the options of `putt map`, the arrays have the fine grid's shape, and a "
-          "filled cell has its square's outcome, 'filled' in ended, -1 in level and NaN in time, x, y and z.");
+          "filled cell has its square's outcome, 'filled' in ended, -1 in level and NaN in time, x, y and z. "
+          "approach='rolling' (and handover, m) as `putt map --approach rolling --handover D`.");
 
     m.def("number", [](const py::object& value) { return TextValue(NumberText(value, "value")); }, py::arg("value"),
           "The double a speed or offset argument is simulated with: the text of a float's repr, an int's "

@@ -41,6 +41,14 @@ def outcome_of(line):
     return line.split(",")[3]
 
 
+def summary_of(line):
+    # What the refinement compares at a square's corners: the outcome, and
+    # the mark, a lip-out that reached the cup's bottom (bottom_steps, the
+    # eleventh field).
+    fields = line.split(",")
+    return fields[3], fields[3] == "lipped out" and int(fields[10]) > 0
+
+
 def main(refined_path, full_paths, shards):
     options, columns, refined = read_map(refined_path)
     levels = int(options["--refine"])
@@ -62,11 +70,11 @@ def main(refined_path, full_paths, shards):
             compared += 1
             if full[cell] != text:
                 sys.exit(f"cell {cell} differs:\n  refined {text}\n  full    {full[cell]}")
-        known[divmod(cell, n1)] = outcome_of(line)
+        known[divmod(cell, n1)] = summary_of(line)
 
-    # Fill: a square whose corners agree is filled with their outcome, one
-    # whose corners differ is split; a finer square's fill wins on a side
-    # it shares with a coarser one.
+    # Fill: a square whose corners agree (outcome and mark) is filled with
+    # their outcome, one whose corners differ is split; a finer square's fill
+    # wins on a side it shares with a coarser one.
     fills = []  # (level, i0, j0, d0, d1, outcome)
     square_points = {}  # square of the grid -> the points computed in it
 
@@ -78,7 +86,7 @@ def main(refined_path, full_paths, shards):
         if None in corners:
             sys.exit(f"a corner of the square at ({i0}, {j0}), level {level}, is missing")
         if len(corners) == 1:
-            fills.append((level, i0, j0, d0, d1, corners.pop()))
+            fills.append((level, i0, j0, d0, d1, corners.pop()[0]))
         elif level < levels:
             h0, h1 = d0 // 2, d1 // 2
             for x in sorted({0, h0}):
@@ -93,7 +101,7 @@ def main(refined_path, full_paths, shards):
     computed = set().union(*square_points.values())
     if computed != set(known):
         sys.exit(f"the rows are not the points the refinement computes: {len(computed)} against {len(known)}")
-    filled = dict(known)
+    filled = {point: summary[0] for point, summary in known.items()}
     for level, i0, j0, d0, d1, outcome in sorted(fills, key=lambda f: f[0]):
         for i in range(i0, i0 + d0 + 1):
             for j in range(j0, j0 + d1 + 1):

@@ -18,12 +18,16 @@ mkdir -p "$dir"
 # untouched; one on a green of its own, a parameter file with a stimp
 # reading (its rolling arm comes from the reader's closed form, whose libm
 # functions must give the same bits too) and a bigger cup; and one aimed
-# across a sloped green, which touches all four surfaces. Each is followed
-# for 2 s. Columns: speed, offset, parameter file, aim (degrees).
+# across a sloped green, which touches all four surfaces; and one of 1.5 m
+# across a slope with the rolling approach, which lips out and is taken back
+# by the model (its plain double arithmetic must give the same bits too).
+# Each is followed for 2 s. Columns: speed, offset, parameter file, aim
+# (degrees), approach.
 params=$(mktemp -d)
 trap 'rm -rf "$params"' EXIT
 printf '[green]\nstimp = 10.5\n[hole]\nradius = 0.054\n[ball]\nmass = 0.045\n' >"$params/own.toml"
 printf '[green]\nslope = 2.5\nslope_direction = 80\n' >"$params/slope.toml"
+printf '[putt]\nstart_distance = 1.5\n[green]\nslope = 2.0\nslope_direction = 90\n' >"$params/long.toml"
 putts=(
   "0.8 0"
   "1.875 0"
@@ -32,6 +36,7 @@ putts=(
   "0.7 0.06"
   "1.5 0.01 own"
   "1.2 0 slope 6"
+  "1.7 0 long -1.6 rolling"
 )
 # A putt on a real green (docs/green.md): its surface's interpolation, slopes
 # and curvatures are plain double arithmetic, the contact's formulas the
@@ -45,17 +50,18 @@ putts=(
 # with the speed and aim of `putt aim`'s answer, so that the ball crosses the
 # green's contours and meets the rim.
 run_one() {
-  local speed=$1 offset=$2 file=${3:-} aim=${4:-}
+  local speed=$1 offset=$2 file=${3:-} aim=${4:-} approach=${5:-}
   local name="putt_${speed}_${offset}${file:+_$file}"
   "${emulator[@]}" "$putt" run --speed "$speed" --offset "$offset" --time-limit 2 --every 1000 \
-    ${file:+--params "$params/$file.toml"} ${aim:+--aim "$aim"} --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"
+    ${file:+--params "$params/$file.toml"} ${aim:+--aim "$aim"} ${approach:+--approach "$approach"} \
+    --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"
 }
 emulator=("$@")
 # As many putts at a time as there are cores.
 pids=()
 for row in "${putts[@]}"; do
-  read -r speed offset file aim <<<"$row"
-  run_one "$speed" "$offset" "$file" "$aim" &
+  read -r speed offset file aim approach <<<"$row"
+  run_one "$speed" "$offset" "$file" "$aim" "$approach" &
   pids+=($!)
   if [ ${#pids[@]} -ge "$(nproc)" ]; then
     wait "${pids[0]}"

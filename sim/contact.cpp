@@ -35,8 +35,8 @@ namespace putt {
 namespace detail {
 namespace {
 
-constexpr double ContactForce = 1000;  // N, normal force during the impulse loop
-constexpr double ContactDt = 1e-9;     // s, duration of one pass
+constexpr double ContactForce = kContactForce;  // N, normal force during the impulse loop
+constexpr double ContactDt = kContactPass;      // s, duration of one pass
 constexpr long double InertiaFactor = 0.4L;   // I = 0.4 m r² (solid sphere), held in extended
 constexpr long double RestingSpeed = 0.001L;  // m/s, |VN0| below this counts as resting
 

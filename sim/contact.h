@@ -7,6 +7,10 @@
 
 namespace putt {
 
+// The impulse loop's normal force and the length of one of its passes.
+inline constexpr double kContactForce = 1000;  // N
+inline constexpr double kContactPass = 1e-9;   // s
+
 // Changes VX, VY, VZ, WX, WY and WZ of `Ball` for one contact with `kind`,
 // as a short stiff collision; never moves the ball. The caller sets
 // Params.Mu = Params.Friction[kind] first, and passes skRim only while the

@@ -355,6 +355,26 @@ TEST(Map, ParametersInTheHeaderReadBack) {
     EXPECT_EQ(Read(MapCsv(standard, TShard{}, 1)).Lines[0].Outcome, TOutcome::LippedOut);
 }
 
+// A map of the rolling approach says so on its grid line, with its handover
+// distance, and reads back to the same grid and the same bytes; the exact
+// simulation's grid line is as it always was.
+TEST(Map, RollingApproachOnTheGridLineReadsBack) {
+    TMapGrid grid = SmallGrid();
+    EXPECT_EQ(grid.GridLine().find("--approach"), std::string::npos);
+    grid.Approach = TApproach::Rolling;
+    grid.Handover = 0.025;
+    const std::string csv = MapCsv(grid, TShard{}, 1);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "# putt map --speed-min 0.6 --speed-max 1.8 --speed-step 0.6 --offset-min -0.02 --offset-max 0.06 "
+              "--offset-step 0.04 --time-limit 0.3 --approach rolling --handover 0.025");
+    const TMapFile file = Read(csv);
+    EXPECT_EQ(file.Grid.Approach, TApproach::Rolling);
+    EXPECT_EQ(file.Grid.Handover, 0.025);
+    std::ostringstream again;
+    WriteMapCsv(again, file);
+    EXPECT_EQ(again.str(), csv);
+}
+
 // What a failed putt writes reads back: a message with a comma, and a
 // state that overflowed.
 TEST(Map, ErrorRowReadsBack) {
@@ -570,6 +590,33 @@ const TBadMerge kBadMerges[] = {
          return std::vector{SmallShards().A, MapCsv(to_rest, TShard{2, 2}, 1)};
      },
      "'s2.csv' and 's1.csv' were computed in different modes"},
+    {"OtherApproach",
+     [] {
+         TMapGrid rolling = SmallGrid();
+         rolling.Approach = TApproach::Rolling;
+         return std::vector{SmallShards().A, MapCsv(rolling, TShard{2, 2}, 1)};
+     },
+     "'s2.csv' and 's1.csv' were computed with different approaches (--approach, --handover)"},
+    {"OtherHandover",
+     [] {
+         TMapGrid near = SmallGrid(), far = SmallGrid();
+         near.Approach = far.Approach = TApproach::Rolling;
+         far.Handover = 0.5;
+         return std::vector{MapCsv(near, TShard{1, 2}, 1), MapCsv(far, TShard{2, 2}, 1)};
+     },
+     "'s2.csv' and 's1.csv' were computed with different approaches"},
+    {"ApproachWithoutHandover",
+     [] { return std::vector{Replaced(SmallShards().A, "--time-limit 0.3", "--time-limit 0.3 --approach rolling")}; },
+     "s1.csv: line 1: expected --handover after --approach rolling"},
+    {"ExactApproachNamed",
+     [] { return std::vector{Replaced(SmallShards().A, "--time-limit 0.3", "--time-limit 0.3 --approach exact")}; },
+     "s1.csv: line 1: --approach needs 'rolling'"},
+    {"NegativeHandover",
+     [] {
+         return std::vector{Replaced(SmallShards().A, "--time-limit 0.3",
+                                     "--time-limit 0.3 --approach rolling --handover -1")};
+     },
+     "s1.csv: line 1: --handover must be from 0 to 1000 m"},
 };
 INSTANTIATE_TEST_SUITE_P(Map, BadMergeTest, testing::ValuesIn(kBadMerges),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -20,6 +21,7 @@ namespace putt {
 namespace {
 
 using TTruth = std::function<TOutcome(std::size_t i, std::size_t j)>;  // i along the speeds, j the offsets
+using TMarks = std::function<std::uint8_t(std::size_t i, std::size_t j)>;  // each point's PuttMark
 
 TMapGrid Grid(std::size_t speeds, std::size_t offsets, int refine) {
     TMapGrid grid;
@@ -35,17 +37,18 @@ struct TRun {
     bool LevelsRight = true;           // each cell evaluated at its CellLevel
 };
 
-TRun RefineTruth(const TMapGrid& grid, const TShard& shard, const TTruth& truth) {
+TRun RefineTruth(const TMapGrid& grid, const TShard& shard, const TTruth& truth, const TMarks& marks = {}) {
     const std::size_t fine1 = CellGrid(grid).Offset.Count();
     TRun run;
     run.Result = Refine(grid, shard, [&](int level, const std::vector<std::size_t>& cells) {
-        std::vector<std::optional<TOutcome>> outcomes;
+        std::vector<std::optional<TPointSummary>> points;
         for (std::size_t cell : cells) {
             ++run.Calls[cell];
             run.LevelsRight = run.LevelsRight && CellLevel(grid, cell) == level;
-            outcomes.push_back(truth(cell / fine1, cell % fine1));
+            const std::size_t i = cell / fine1, j = cell % fine1;
+            points.push_back(TPointSummary{truth(i, j), marks ? marks(i, j) : std::uint8_t{0}});
         }
-        return outcomes;
+        return points;
     });
     return run;
 }
@@ -59,6 +62,7 @@ struct TRefineCase {
     TTruth Truth;
     std::size_t Computed;  // counted by hand
     std::size_t Wrong;     // fine cells whose filled outcome is not the truth
+    TMarks Marks = {};     // none: every point's mark is 0
     friend void PrintTo(const TRefineCase& c, std::ostream* os) { *os << c.Name; }
 };
 
@@ -68,7 +72,7 @@ TEST_P(RefineCaseTest, ComputesWhatTheCornersAskFor) {
     const TRefineCase& c = GetParam();
     const TMapGrid grid = Grid(c.Speeds, c.Offsets, c.Levels);
     const TMapGrid cells = CellGrid(grid);
-    const TRun run = RefineTruth(grid, TShard{}, c.Truth);
+    const TRun run = RefineTruth(grid, TShard{}, c.Truth, c.Marks);
     EXPECT_EQ(run.Result.Computed.size(), c.Computed);
     EXPECT_EQ(run.Calls.size(), c.Computed);
     for (const auto& [cell, calls] : run.Calls) EXPECT_EQ(calls, 1) << "cell " << cell << " computed twice";
@@ -93,10 +97,22 @@ const TRefineCase kRefineCases[] = {
     // again (column 7 whole, and odd j on columns 6 and 8: 17 new points).
     // The straight boundary is filled exactly.
     {"StraightBoundary", 5, 3, 2, [](std::size_t i, std::size_t) { return i >= 7 ? H : M; }, 15 + 9 + 17, 0},
-    // A point of another outcome inside a square whose corners agree is not
-    // seen: what refinement can miss.
+    // A point of another outcome inside a square whose corners agree, and
+    // got there alike, is not seen: what refinement can miss.
     {"IslandInsideAQuietSquare", 2, 2, 2, [](std::size_t i, std::size_t j) { return i == 2 && j == 2 ? H : M; }, 4,
      1},
+    // An island beside a side of the square along which the putts of its
+    // outcome got there otherwise (the corners (0, 0) and (4, 0)): the
+    // marks split the square at level 0 (5 new points), and the two halves
+    // along that side at level 1 (5 + 4 new points), which computes the
+    // island; the other two halves are filled.
+    {"IslandBesideCornersOfAnotherMark", 2, 2, 2,
+     [](std::size_t i, std::size_t j) { return i == 2 && j == 1 ? H : M; }, 4 + 5 + 9, 0,
+     [](std::size_t, std::size_t j) { return static_cast<std::uint8_t>(j == 0); }},
+    // Marks that differ inside a square of one outcome split it like
+    // outcomes would: the whole fine grid is computed, and filled right.
+    {"MarksSplitLikeOutcomes", 2, 2, 1, [](std::size_t, std::size_t) { return M; }, 9, 0,
+     [](std::size_t i, std::size_t j) { return static_cast<std::uint8_t>(i + j == 0); }},
     // One offset: squares of no height, split along the speeds only. Fine 9
     // x 1, holed from 3: 0, 4, 8; then 2 in [0, 4]; then 3 in [2, 4].
     {"OneOffsetValue", 3, 1, 2, [](std::size_t i, std::size_t) { return i >= 3 ? H : M; }, 5, 0},
@@ -230,6 +246,37 @@ std::string Csv(const TMapFile& file) {
 TMapFile Read(const std::string& csv, const std::string& name = "map.csv") {
     std::istringstream in(csv);
     return ReadMapCsv(in, name);
+}
+
+// The README's map holds a holed island at 1.955 to 1.995 m/s within 2 mm
+// of the centre line, inside its square of 1.95 to 2 m/s and 0 to 0.005 m
+// whose four corners all lip out. Those on the centre line reached the
+// cup's bottom on their way, the others did not: the marks split the square
+// and refinement finds the island, against every putt of the fine grid.
+TEST(Refine, FindsTheIslandInsideASquareOfLipOuts) {
+    TMapGrid grid;
+    grid.Speed = {1.95, 2, 0.05};
+    grid.Offset = {0, 0.005, 0.005};  // the map is mirror-symmetric about offset 0
+    grid.TimeLimit = 5;
+    grid.Refine = 2;  // fine 5 x 5
+    const TMapGrid cells = CellGrid(grid);
+    const std::vector<TMapRow> full = ComputeMap(cells, TShard{}, 2);
+    ASSERT_EQ(full.size(), 25u);
+    for (std::size_t corner : {0u, 4u, 20u, 24u}) ASSERT_EQ(full[corner].Result.Outcome, TOutcome::LippedOut);
+    const std::size_t island = 2 * 5;  // 1.975 m/s on the centre line
+    ASSERT_EQ(full[island].Result.Outcome, TOutcome::Holed);
+
+    const std::vector<TMapRow> refined = ComputeRefinedMap(grid, TShard{}, 2);
+    const TMapFile file = MakeMapFile(grid, TShard{}, refined);
+    const std::vector<std::optional<TOutcome>> filled = file.Outcomes();
+    std::size_t differ = 0;
+    for (const TMapRow& row : full) differ += filled[row.Cell] != row.Result.Outcome;
+    std::cout << "refined: " << refined.size() << " of 25 putts; filled outcome differs on " << differ << " cells\n";
+    EXPECT_EQ(filled[island], TOutcome::Holed);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_LT(refined.size(), full.size());
+    // Read back, the rows give the marks that split: the same points.
+    EXPECT_EQ(Csv(Read(Csv(file))), Csv(file));
 }
 
 TEST(Refine, FileReadsBackShardsMergeAndDamageIsRefused) {

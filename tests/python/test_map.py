@@ -121,6 +121,20 @@ def test_map_over_aims_is_putt_maps_over_aims(tmp_path):
         puttsim.capture_map([1.0], [0.0], aims=[0.0])
 
 
+def test_rolling_approach_is_putt_maps(tmp_path):
+    # Putts of 1.5 m over speed x aim with the rolling approach, as `putt map
+    # --approach rolling` computes them.
+    green = tmp_path / "long.toml"
+    green.write_text("[putt]\nstart_distance = 1.5\n")
+    _, header, rows = putt_csv("map", "--speed-min", "1.4", "--speed-max", "2", "--speed-step", "0.3",
+                               "--aim-min", "-1", "--aim-max", "1", "--aim-step", "1", "--time-limit", "4",
+                               "--params", str(green), "--approach", "rolling", "-o", "{csv}")
+    m = puttsim.capture_map([1.4, 1.7, 2.0], aims=[-1.0, 0.0, 1.0], time_limit=4, params=green, approach="rolling")
+    assert_map_is_csv(m, rows, (3, 3))
+    assert m.approach == "rolling"
+    assert puttsim.capture_map([1.4], [0.0], time_limit=0.1).approach == "exact"
+
+
 def test_refined_map_is_putt_map_refine():
     # 3 x 3 grid points refined twice: a 9 x 9 fine grid across the lip-outs
     # near the centre line; every computed point is the row `putt map

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import puttsim
-from conftest import bits, putt, putt_csv
+from conftest import bits, putt, putt_csv, putt_error
 
 DOUBLE_FIELDS = ["time", "x", "y", "z", "vx", "vy", "vz", "wx", "wy", "wz", "phix", "phiy", "phiz"]
 
@@ -196,3 +196,31 @@ def test_params_dict_names_rasters_from_the_working_directory(tmp_path, monkeypa
         puttsim.run(1.0, 0, params={"green": {"surface": 3}})
     with pytest.raises(TypeError, match=r"^params: green\.stimp: must be a number"):
         puttsim.run(1.0, 0, params={"green": {"stimp": "10"}})
+
+
+def test_rolling_approach_is_putts(tmp_path):
+    # A putt of 2 m that lips out, with the rolling approach: the course of
+    # `putt run --approach rolling --handover 0.05`, bit for bit, most of it
+    # rolled by the model.
+    green = tmp_path / "long.toml"
+    green.write_text("[putt]\nstart_distance = 2.0\n")
+    _, header, rows = putt_csv("run", "--speed", "2.1", "--offset", "0.03", "--params", str(green),
+                               "--approach", "rolling", "--handover", "0.05", "--csv", "{csv}")
+    p = puttsim.run(2.1, 0.03, params=green, approach="rolling", handover=0.05)
+    assert_course_is_csv(p.course, header, rows)
+    assert p.outcome == "lipped out"
+    assert p.rolled_steps > p.steps / 2
+    assert puttsim.run(2.1, 0.03, params=green).rolled_steps == 0
+
+
+def test_approach_refused_with_putts_message():
+    for args, kwargs in [(["--approach", "fast"], {"approach": "fast"}),
+                         (["--handover", "0.2"], {"handover": 0.2}),
+                         (["--approach", "rolling", "--handover", "-1"], {"approach": "rolling", "handover": -1})]:
+        message = putt_error("run", *args)
+        with pytest.raises(ValueError) as refused:
+            puttsim.run(1.0, 0, **kwargs)
+        assert str(refused.value) == message
+        with pytest.raises(ValueError) as refused:
+            puttsim.capture_map([1.0], [0.0], **kwargs)
+        assert str(refused.value) == message
