@@ -94,12 +94,6 @@ void PrintRolled(std::ostream& out, const TPuttResult& r) {
         << r.Steps - r.RolledSteps << " steps simulated\n";
 }
 
-TMapFile ReadMapFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read '" + path + "'");
-    return ReadMapCsv(in, path);
-}
-
 // The outputs of map and merge: the CSV (to `out` when `csv` is null) and
 // the chart, replaced together once both are written.
 void WriteMapOutputs(const TMapFile& file, TOutputSet& outputs, TOutputFile* csv, TOutputFile* png,

@@ -33,7 +33,7 @@ TRollingApproach::TRollingApproach(double handover) : Handover(handover), Model(
 // Within the handover distance of the hole's edge, or so near it that the
 // longest step at `speed` could carry the ball there.
 bool TRollingApproach::NearTheHole(double x, double y, double speed) const {
-    const double longest = static_cast<double>(kRestCheckSteps) * Params.Dt;  // s, the longest Advance
+    const double longest = static_cast<double>(RestCheckSteps(Params.Dt)) * Params.Dt;  // s, the longest Advance
     const double travel = (speed + longest * MaxDeceleration(Model, Params, x, y, speed)) * longest;  // m, at most
     const double reach = Params.HoleRadius + Handover + travel;  // m, from the hole's axis
     return !(x * x + y * y > reach * reach);
@@ -50,7 +50,7 @@ bool TRollingApproach::RollsCleanly(const TBallState& b) const {
 // time step takes over.
 double TRollingApproach::SlowestRolling(const TRollingState& s) const {
     const double speed = std::sqrt(s.VX * s.VX + s.VY * s.VY);
-    const double longest = static_cast<double>(kRestCheckSteps) * Params.Dt;  // s, the longest Advance
+    const double longest = static_cast<double>(RestCheckSteps(Params.Dt)) * Params.Dt;  // s, the longest Advance
     return std::fmax(kSettleSpeed, 2 * longest * MaxDeceleration(Model, Params, s.X, s.Y, speed));
 }
 
