@@ -3,6 +3,7 @@
 // green", at the very step it left, whatever watches the putt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,7 +13,9 @@
 #include "green_grids.h"
 #include "outcome_printer.h"
 #include "putts/putt_run.h"
+#include "putts/rolling_approach.h"
 #include "sim/green_surface.h"
+#include "sim/initial_position.h"
 #include "sim/step.h"
 #include "sim/user_params.h"
 #include "../sim/state_bits.h"
@@ -134,6 +137,45 @@ TEST_F(GreenPutts, WithoutAnOutlineTheDataIsTheGreen) {
     const TPuttResult slow = PuttOn(set, "1", "0");
     EXPECT_NE(slow.Outcome, TOutcome::OffGreen);
     EXPECT_TRUE(slow.AtRest);
+}
+
+// The rolling approach on a curved green ends every putt as the exact
+// simulation does: holed, lipped out, missed short or wide, and off the
+// green (the model's roll ends where it would carry the ball off, and the
+// step finds the step that leaves it), at rest within 1 mm per metre of
+// the exact ball, or leaving the green within 1 mm per metre of where it
+// leaves; the model rolls most of each putt that leaves.
+TEST_F(GreenPutts, TheRollingApproachEndsPuttsAsTheExactOnes) {
+    const TUserParams set = DiscGreen(2);
+    struct TCase {
+        const char *Speed, *Aim;
+    } cases[] = {{"1.1", "0"}, {"1.5", "3"}, {"1.7", "0"}, {"1.5", "-9"}, {"3", "5"}};
+    std::vector<TOutcome> seen;
+    for (const TCase& c : cases) {
+        UseUserParams(set);
+        TPuttSetup setup{c.Speed, "0", StepsForTime(8, set.Dt)};
+        setup.AimText = c.Aim;
+        SetInitialPosition(c.Speed, "0", '.', c.Aim);
+        const TBallState start = Ball;
+        const TPuttResult exact = RunPutt(setup);
+        setup.Approach = TApproach::Rolling;
+        const TPuttResult rolled = RunPutt(setup);
+        const std::string name = std::string(c.Speed) + " m/s at " + c.Aim;
+        EXPECT_EQ(rolled.Outcome, exact.Outcome) << name;
+        EXPECT_EQ(rolled.Ended, exact.Ended) << name;
+        const double travelled = std::hypot(exact.Final.X - start.X, exact.Final.Y - start.Y);  // m, straight
+        const double apart = std::hypot(rolled.Final.X - exact.Final.X, rolled.Final.Y - exact.Final.Y);  // m
+        EXPECT_LT(apart, 1e-3 * travelled) << name;
+        if (exact.Outcome == TOutcome::OffGreen) {
+            EXPECT_GT(static_cast<double>(rolled.RolledSteps) / static_cast<double>(rolled.Steps), 0.9) << name;
+        }
+        std::printf("%s: %s, %.4f m, the rolling approach %.2e m apart, %.0f %% of the steps rolled\n", name.c_str(),
+                    std::string(OutcomeName(exact.Outcome)).c_str(), travelled, apart,
+                    100.0 * static_cast<double>(rolled.RolledSteps) / static_cast<double>(rolled.Steps));
+        seen.push_back(exact.Outcome);
+    }
+    for (TOutcome o : {TOutcome::Holed, TOutcome::LippedOut, TOutcome::Missed, TOutcome::OffGreen})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), o), seen.end()) << OutcomeName(o);
 }
 
 TEST_F(GreenPutts, OffTheGreenReadsBack) {
