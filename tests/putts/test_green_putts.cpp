@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "green_grids.h"
@@ -137,6 +138,55 @@ TEST_F(GreenPutts, WithoutAnOutlineTheDataIsTheGreen) {
     const TPuttResult slow = PuttOn(set, "1", "0");
     EXPECT_NE(slow.Outcome, TOutcome::OffGreen);
     EXPECT_TRUE(slow.AtRest);
+}
+
+// On a curved green the model takes the ball that starts rolling on the
+// surface, and not one that hops off it or slides; each millisecond it
+// leaves the ball on the surface its centre rides on, moving along it and
+// rolling without slipping about its normal, with the spin about the normal
+// it carries.
+TEST_F(GreenPutts, TheRollingApproachRollsTheBallOnTheSurface) {
+    UseUserParams(DiscGreen(2));
+    ASSERT_TRUE(Params.Curved);
+    const double r = Params.BallRadius;
+    for (const auto& [name, spoil, taken] :
+         {std::tuple<const char*, void (*)(TBallState&), bool>{"rolling", [](TBallState&) {}, true},
+          {"spinning about the normal",
+           [](TBallState& b) {
+               const TCentreSurface c = CentreSurface(Params.Surface->At(b.X, b.Y), Params.BallRadius);
+               const double length = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY);  // 10 rad/s along n:
+               b.WX -= 10 * c.ZX / length;
+               b.WY -= 10 * c.ZY / length;
+               b.WZ += 10 / length;
+           },
+           true},
+          {"spinning about the frame's z", [](TBallState& b) { b.WZ += 10; }, false},  // slides: n is tilted
+          {"hopping", [](TBallState& b) { b.Z += 1e-6; }, false},
+          {"sliding", [](TBallState& b) { b.WY *= 0.9; }, false}}) {
+        SetInitialPosition("1.4", "0", '.', "-30");
+        spoil(Ball);
+        TRollingApproach rolling(kDefaultHandover);
+        rolling.Update();
+        EXPECT_EQ(rolling.Active(), taken) << name;
+    }
+    SetInitialPosition("1.4", "0", '.', "-30");
+    TRollingApproach rolling(kDefaultHandover);
+    rolling.Update();
+    for (int ms = 0; ms < 400 && rolling.Active(); ++ms) {
+        ASSERT_TRUE(rolling.Advance(1000));
+        const TBallState& b = Ball;
+        const TCentreSurface c = CentreSurface(Params.Surface->At(b.X, b.Y), r);
+        const double length = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY);
+        const double n[3] = {-c.ZX / length, -c.ZY / length, 1 / length};
+        EXPECT_NEAR(b.Z, c.Z, 1e-15) << ms;
+        EXPECT_NEAR(b.VX * n[0] + b.VY * n[1] + b.VZ * n[2], 0, 1e-15) << ms;
+        // The contact point's velocity V - r W x n.
+        EXPECT_NEAR(b.VX - r * (b.WY * n[2] - b.WZ * n[1]), 0, 1e-14) << ms;
+        EXPECT_NEAR(b.VY - r * (b.WZ * n[0] - b.WX * n[2]), 0, 1e-14) << ms;
+        EXPECT_NEAR(b.VZ - r * (b.WX * n[1] - b.WY * n[0]), 0, 1e-14) << ms;
+        rolling.Update();
+    }
+    EXPECT_GT(std::hypot(Ball.X + Params.Surface->StartDistance(), Ball.Y), 0.3) << "it rolled over the undulations";
 }
 
 // The rolling approach on a curved green ends every putt as the exact
