@@ -32,8 +32,10 @@ constexpr int kPassSteps = 100'000;
 double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 // m: the curvatures of a curved green's ground are central differences of
-// its slopes over twice this: their error, span² times the slopes' third
-// derivatives, and the slopes' rounding over the span are both below 1e-9 /m.
+// its slopes over twice this: their error, span² / 6 times the slopes' third
+// derivatives (some 1e-8 /m on a raster of 0.25 m cells), and the slopes'
+// rounding over the span (1e-13 /m) are far below the curvatures themselves
+// (1e-2 /m); across a patch's edge, where the curvature jumps, they average it.
 constexpr double kCurvatureSpan = 1e-4;
 
 // The patch of a real green's surface under the model's ball.
@@ -149,11 +151,12 @@ void CurvedAcceleration(const TRollingModel& m, const TSimParams& p, const TRoll
     const TRollingGround ground = GroundAt(p, s.X, s.Y);
     const double vz = ground.ZX * s.VX + ground.ZY * s.VY;  // m/s, along the ground
     const double speed = std::sqrt(s.VX * s.VX + s.VY * s.VY + vz * vz);
-    const double resistance = m.ResistancePerG * p.G / speed;  // 1/s, per m/s of velocity
+    const TSurfaceGravity g = GravityAt(p, ground);
+    const double resistance = m.ResistancePerG * g.Normal / speed;  // 1/s, per m/s of velocity
     // T: the forces on the centre, shared with the spin.
-    const double tx = p.GX / kRollingMass - resistance * s.VX - m.Drag * s.VX * std::fabs(s.VX);
-    const double ty = p.GY / kRollingMass - resistance * s.VY - m.Drag * s.VY * std::fabs(s.VY);
-    const double tz = -p.G / kRollingMass - resistance * vz - m.Drag * vz * std::fabs(vz);
+    const double tx = g.X / kRollingMass - resistance * s.VX - m.Drag * s.VX * std::fabs(s.VX);
+    const double ty = g.Y / kRollingMass - resistance * s.VY - m.Drag * s.VY * std::fabs(s.VY);
+    const double tz = g.Z / kRollingMass - resistance * vz - m.Drag * vz * std::fabs(vz);
     const double held = (tz - ground.ZX * tx - ground.ZY * ty - Bending(ground, s.VX, s.VY)) / Tilt2(ground);
     ax = tx + ground.ZX * held;
     ay = ty + ground.ZY * held;

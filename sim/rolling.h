@@ -87,10 +87,10 @@ struct TSurfaceGravity {
     double Normal = 0;  // m/s², along -z
 };
 
-// The one place where the surface enters the rolling model: on the plane,
-// flat or tilted, the constants Params.GX, Params.GY and Params.G; on a
-// curved green the frame's gravity (GX, GY, -G) less its part along the
-// normal of `ground`.
+// On the plane, flat or tilted, the constants Params.GX, Params.GY and
+// Params.G; on a curved green the frame's gravity (GX, GY, -G) less its part
+// along the normal of `ground`. GroundAt and this are the only places where
+// the surface enters the rolling model.
 TSurfaceGravity GravityAt(const TSimParams& p, const TRollingGround& ground);
 TSurfaceGravity GravityAt(const TSimParams& p, double x, double y);
 
