@@ -40,18 +40,18 @@ putts=(
 )
 # A putt on a real green (docs/green.md): its surface's interpolation, slopes
 # and curvatures are plain double arithmetic, the contact's formulas the
-# extended type's, and all of it must give the same bits in every build.
-# Wired once the raster reader and a shipped green are in (data/greens/):
-# the parameter file names the raster and its outline and puts the hole and
-# the start on it, some 6 m apart, e.g.
-#   printf '[green]\nsurface = "%s"\noutline = "%s"\n[hole]\nx = X\ny = Y\n[putt]\nstart_x = X\nstart_y = Y\n' \
-#     "$repo/data/greens/GREEN.tif" "$repo/data/greens/GREEN.pin_zones.tif" >"$params/green.toml"
-#   putts+=("SPEED 0 green AIM")
-# with the speed and aim of `putt aim`'s answer, so that the ball crosses the
-# green's contours and meets the rim.
+# extended type's, and all of it must give the same bits in every build; the
+# shipped green with its outline, the ball 2.2 m below the hole, struck at
+# the speed and aim `putt aim` finds, so that it crosses the green's contours
+# and meets the rim, the wall and the bottom; and the same putt with the
+# rolling approach, whose model rolls it over the surface (plain double too).
+repo=$(cd "$(dirname "$0")/.." && pwd)
+printf '[green]\nsurface = "%s"\noutline = "%s"\n[hole]\nx = 494444.0\ny = 3581401.0\n[putt]\nstart_x = 494443.0\nstart_y = 3581399.0\n' \
+  "$repo/data/greens/crooked_tree_hole_07.tif" "$repo/data/greens/crooked_tree_hole_07.pin_zones.tif" >"$params/green.toml"
+putts+=("2.3 0 green -2" "2.3 0 green -2 rolling")
 run_one() {
   local speed=$1 offset=$2 file=${3:-} aim=${4:-} approach=${5:-}
-  local name="putt_${speed}_${offset}${file:+_$file}"
+  local name="putt_${speed}_${offset}${file:+_$file}${approach:+_$approach}"
   "${emulator[@]}" "$putt" run --speed "$speed" --offset "$offset" --time-limit 2 --every 1000 \
     ${file:+--params "$params/$file.toml"} ${aim:+--aim "$aim"} ${approach:+--approach "$approach"} \
     --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"
