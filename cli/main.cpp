@@ -319,10 +319,10 @@ int RunTool(int argc, char** argv) {
     odds_cmd->add_option("--aim", odds.Aim, "the stroke asked about: its aim (degrees off the line to the hole)")
         ->type_name("NUMBER");
     odds_cmd->add_option("--speed", odds.Speed, "and its speed (m/s)")->type_name("NUMBER");
-    odds_cmd->add_option("--speeds", odds.SpeedCount, "speeds of each map's grid, about, before refining")
-        ->type_name("N")->capture_default_str()->transform(kWholeNumber)->check(CLI::Range(3, 1000));
-    odds_cmd->add_option("--aims", odds.AimCount, "aims of each map's grid, about, before refining")
-        ->type_name("N")->capture_default_str()->transform(kWholeNumber)->check(CLI::Range(3, 1000));
+    odds_cmd->add_option("--per-sd", odds.PerSd,
+                         "the resolution of each map: steps of its fine grid (after refining) to a standard\n"
+                         "deviation of the stroke, about")
+        ->type_name("NUMBER")->capture_default_str();
     odds_cmd->add_option("--refine", odds.Refine, "each map refined this many times (see putt map --refine)")
         ->type_name("L")->capture_default_str()->transform(kWholeNumber)->check(CLI::Range(0, 6));
     odds_cmd->add_option("--threads", odds.Threads, "worker threads")->type_name("N")->capture_default_str()

@@ -130,7 +130,8 @@ int OddsCommand(const TOddsArgs& a, std::ostream& out) {
         if (!(std::fabs(asked->Aim) <= 90)) throw TUsageError("--aim must be from -90 to 90 degrees");
         if (!(asked->Speed > 0 && asked->Speed <= 100)) throw TUsageError("--speed must be above 0 and at most 100 m/s");
     }
-    if (a.SpeedCount < 3 || a.AimCount < 3) throw TUsageError("--speeds and --aims must be at least 3");
+    const double per_sd = TextToFloat(a.PerSd, '.');
+    if (!(per_sd >= 0.25 && per_sd <= 50)) throw TUsageError("--per-sd must be from 0.25 to 50");
     if (a.Threads < 1) throw TUsageError("--threads must be at least 1");
     std::optional<TMapFile> given;
     TParamsFile file;
@@ -153,7 +154,7 @@ int OddsCommand(const TOddsArgs& a, std::ostream& out) {
     for (double d : distances) {
         TUserParams set = file.Params;
         set.StartDistance = d;
-        ValidateMapGrid(OddsGrid(set, stroke, a.SpeedCount, a.AimCount, a.Refine));
+        ValidateMapGrid(OddsGrid(set, stroke, per_sd, a.Refine));
     }
 
     TOutputSet outputs;
@@ -171,7 +172,7 @@ int OddsCommand(const TOddsArgs& a, std::ostream& out) {
         if (grid.Refine) return MakeMapFile(grid, TShard{}, ComputeRefinedMap(grid, TShard{}, a.Threads, progress));
         return MakeMapFile(grid, TShard{}, ComputeMap(grid, TShard{}, a.Threads, a.Progress));
     };
-    TOddsComputer computer({stroke, a.SpeedCount, a.AimCount, a.Refine}, source);
+    TOddsComputer computer({stroke, per_sd, a.Refine}, source);
 
     if (!a.Distances.empty()) {
         std::vector<TCurvePoint> curve;

@@ -19,7 +19,7 @@ struct TOddsArgs {
     std::string PngPath;            // the picture (the map's odds, or the curve); none if empty
     std::string CsvPath;            // the putt's map, or the curve, as CSV; none if empty
     std::string MapPath;            // the putt's map read from this file, not computed
-    int SpeedCount = 13, AimCount = 13;  // points of each map's grid, about
+    std::string PerSd = "1";        // steps of each map's fine grid to a standard deviation of the stroke
     int Refine = 1;                 // each map refined this many times
     unsigned Threads = 1;
     TProgress Progress;             // none if empty

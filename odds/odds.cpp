@@ -210,38 +210,40 @@ std::vector<double> NextPuttLengths(double longest) {
 
 namespace {
 
-// A step near `raw` of the form 1, 2 or 5 times a power of ten.
-double NiceStep(double raw) {
+// The largest step of the form 1, 2, 2.5 or 5 times a power of ten at or below `raw`.
+double NiceStepBelow(double raw) {
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double f : {1.0, 2.0, 5.0})
-        if (f * power >= raw * 0.999) return f * power;
-    return 10 * power;
+    for (double f : {5.0, 2.5, 2.0, 1.0})
+        if (f * power <= raw * 1.001) return f * power;
+    return power;
 }
 
 // The value of a text of 12 digits, as the grid runs it.
 double Tidy(double v) { return std::stod(FormatGeneral(v, 12)); }
 
-TAxis AxisOver(double lo, double hi, int count) {
-    const double step = NiceStep((hi - lo) / std::max(count - 1, 1));
+// From `lo` to `hi`, the ends rounded outwards to whole steps.
+TAxis AxisOver(double lo, double hi, double step) {
     const double from = std::floor(lo / step) * step;
     return {Tidy(from), Tidy(from + step * std::ceil((hi - from) / step - 1e-9)), step};
 }
 
 }  // namespace
 
-TMapGrid OddsGrid(const TUserParams& set, const TStroke& stroke, int speed_count, int aim_count, int refine,
-                  bool to_rest) {
+TMapGrid OddsGrid(const TUserParams& set, const TStroke& stroke, double per_sd, int refine, bool to_rest) {
     constexpr double kSpread = 3.5;  // standard deviations either side: 0.05 % of strokes beyond on each axis
     const double d = set.StartDistance;  // m
     constexpr double kDegrees = 57.29577951308232;
     const double hole = std::atan(set.HoleRadius / d) * kDegrees;  // degrees, the hole's half width seen from the start
     const double half = 1.2 * hole + kSpread * stroke.AimSd;       // degrees
     // The default grid of `putt aim` gives the line the break suggests.
-    TMapGrid grid = DefaultAimGrid(set, half, speed_count, aim_count, kDefaultTimeLimit);
+    TMapGrid grid = DefaultAimGrid(set, half, 11, 17, kDefaultTimeLimit);
     const double centre = (grid.Offset.Min + grid.Offset.Max) / 2;
-    grid.Offset = AxisOver(centre - half, centre + half, aim_count);
+    const double coarse = std::ldexp(1.0, refine);  // fine steps in a step of the grid
+    // Without an aim error, a fine step of a tenth of the hole's half width.
+    const double aim_sd = stroke.AimSd > 0 ? stroke.AimSd : 0.4 * hole;  // degrees
+    grid.Offset = AxisOver(centre - half, centre + half, NiceStepBelow(aim_sd / per_sd) * coarse);
     // Speeds from the one that stops at the hole's near edge to the one that
-    // would roll max(1.2 m, 0.3 d) past it, but no faster than reaching the
+    // would roll max(0.6 m, 0.2 d) past it, but no faster than reaching the
     // centre at 1.25 times the free-fall capture speed (2R - r) sqrt(g / 2r),
     // above which no putt holes (Penner's 1.63 m/s is 1.25 times it); each
     // widened by the stroke's spread.
@@ -253,10 +255,12 @@ TMapGrid OddsGrid(const TUserParams& set, const TStroke& stroke, int speed_count
     const double along = std::max(a0 / std::sqrt(1 + s * s) - set.G * s / std::sqrt(1 + s * s) * cos_phi / 1.4, 0.05 * a0);
     const auto speed_for = [&](double distance) { return std::sqrt(2 * along * std::max(distance, 0.0)); };
     const double capture = (2 * set.HoleRadius - set.BallRadius) * std::sqrt(set.G / (2 * set.BallRadius));  // m/s
-    const double fastest = std::min(std::hypot(1.25 * capture, speed_for(d)), speed_for(d + std::max(1.2, 0.3 * d)));
+    const double fastest = std::min(std::hypot(1.25 * capture, speed_for(d)), speed_for(d + std::max(0.6, 0.2 * d)));
     const double lo = speed_for(d - set.HoleRadius) * std::sqrt(std::max(0.05, 1 - kSpread * stroke.LengthSd));
     const double hi = fastest * std::sqrt(1 + kSpread * stroke.LengthSd);
-    grid.Speed = AxisOver(lo, hi, speed_count);
+    // The speed's spread near the hole's: v sqrt(1 + e) ~ v (1 + e / 2).
+    const double speed_sd = speed_for(d) * (stroke.LengthSd > 0 ? stroke.LengthSd : 0.02) / 2;  // m/s
+    grid.Speed = AxisOver(lo, hi, NiceStepBelow(speed_sd / per_sd) * coarse);
     grid.ToRest = to_rest;
     grid.Refine = refine;
     // Long enough for the fastest putt to stop: the flat green's mean

@@ -17,7 +17,7 @@ double TOddsComputer::MakeFrom(const TUserParams& set, double distance) {
     TUserParams at = set;
     at.StartDistance = distance;
     const TMapGrid grid =
-        OddsGrid(at, settings_.Stroke, settings_.SpeedCount, settings_.AimCount, settings_.Refine, false);
+        OddsGrid(at, settings_.Stroke, settings_.PerSd, settings_.Refine, false);
     ++maps_;
     const TOddsMap map = OddsMapOf(source_(grid));
     const double make = BestStrokes(map, settings_.Stroke, TNextPutts{}).ForMaking.Make;
@@ -27,7 +27,7 @@ double TOddsComputer::MakeFrom(const TUserParams& set, double distance) {
 
 TOddsReport TOddsComputer::Odds(const TUserParams& set, std::optional<TStrokeDraw> stroke) {
     TOddsReport r;
-    const TMapGrid grid = OddsGrid(set, settings_.Stroke, settings_.SpeedCount, settings_.AimCount, settings_.Refine);
+    const TMapGrid grid = OddsGrid(set, settings_.Stroke, settings_.PerSd, settings_.Refine);
     ++maps_;
     r.File = source_(grid);
     r.Map = OddsMapOf(r.File);

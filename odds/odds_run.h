@@ -13,8 +13,8 @@ namespace putt {
 
 struct TOddsSettings {
     TStroke Stroke;
-    int SpeedCount = 13, AimCount = 13;  // points of each map's grid, about
-    int Refine = 1;                      // each map refined this many times
+    double PerSd = 1;  // steps of each map's fine grid to a standard deviation of the stroke
+    int Refine = 1;    // each map refined this many times
 };
 
 struct TOddsReport {
