@@ -77,15 +77,16 @@ struct TOddsSurface {
 TOddsSurface OddsSurface(const TOddsMap& map, const TStroke& stroke, const TNextPutts& next);
 
 // The map of a putt of set.StartDistance for `stroke`: aims about the line
-// the slope's break suggests (maps/aim_search.h), over 1.2 times the hole's width
-// and 3.5 standard deviations either side; speeds from the one that stops
-// at the hole's near edge to one that rolls well past, widened by 3.5
-// standard deviations of the length; refined `refine` times to a fine grid
-// with about `per_sd` steps to a standard deviation of the stroke (the
-// largest step of 1, 2, 2.5 or 5 times a power of ten at or below it). With `to_rest` each putt runs to rest (a
-// miss's leave is where it stops), else it stops as soon as its outcome is
-// decided (enough for the make probability); within a time limit that lets
-// the fastest putt stop.
+// the slope's break suggests (maps/aim_search.h), over 1.2 times the hole's
+// width and 3.5 standard deviations either side; speeds from the one that
+// stops at the hole's near edge to one that rolls max(0.6 m, 0.2 d) past,
+// widened by 3.5 standard deviations of the length; refined `refine` times
+// to a fine grid with about `per_sd` steps to a standard deviation of the
+// stroke (the largest step of 1, 2, 2.5 or 5 times a power of ten at or
+// below it). With `to_rest` each putt runs to rest (a miss's leave is where
+// it stops), else it stops as soon as its outcome is decided (enough for
+// the make probability); within a time limit that lets the fastest putt
+// stop.
 TMapGrid OddsGrid(const TUserParams& set, const TStroke& stroke, double per_sd, int refine, bool to_rest = true);
 
 // How the maps are had: computed, or read from files.
