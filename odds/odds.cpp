@@ -239,9 +239,13 @@ TMapGrid OddsGrid(const TUserParams& set, const TStroke& stroke, double per_sd, 
     TMapGrid grid = DefaultAimGrid(set, half, 11, 17, kDefaultTimeLimit);
     const double centre = (grid.Offset.Min + grid.Offset.Max) / 2;
     const double coarse = std::ldexp(1.0, refine);  // fine steps in a step of the grid
-    // Without an aim error, a fine step of a tenth of the hole's half width.
-    const double aim_sd = stroke.AimSd > 0 ? stroke.AimSd : 0.4 * hole;  // degrees
-    grid.Offset = AxisOver(centre - half, centre + half, NiceStepBelow(aim_sd / per_sd) * coarse);
+    // A fine step of a standard deviation of the aim over per_sd, and no
+    // wider than the hole seen from the start over per_sd: from afar the
+    // hole is narrower than the stroke's spread, and a step wider than the
+    // hole would count more aims as holing than hole (without an aim
+    // error, the hole's half width over 2.5 per_sd).
+    const double aim_scale = stroke.AimSd > 0 ? std::min(stroke.AimSd, 2 * hole) : 0.4 * hole;  // degrees
+    grid.Offset = AxisOver(centre - half, centre + half, NiceStepBelow(aim_scale / per_sd) * coarse);
     // Speeds from the one that stops at the hole's near edge to the one that
     // would roll max(0.6 m, 0.2 d) past it, but no faster than reaching the
     // centre at 1.25 times the free-fall capture speed (2R - r) sqrt(g / 2r),

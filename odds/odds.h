@@ -82,8 +82,9 @@ TOddsSurface OddsSurface(const TOddsMap& map, const TStroke& stroke, const TNext
 // stops at the hole's near edge to one that rolls max(0.6 m, 0.2 d) past,
 // widened by 3.5 standard deviations of the length; refined `refine` times
 // to a fine grid with about `per_sd` steps to a standard deviation of the
-// stroke (the largest step of 1, 2, 2.5 or 5 times a power of ten at or
-// below it). With `to_rest` each putt runs to rest (a miss's leave is where
+// stroke, and as many to the hole's width seen from the start where that
+// is narrower (the largest step of 1, 2, 2.5 or 5 times a power of
+// ten at or below it). With `to_rest` each putt runs to rest (a miss's leave is where
 // it stops), else it stops as soon as its outcome is decided (enough for
 // the make probability); within a time limit that lets the fastest putt
 // stop.
