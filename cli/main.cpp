@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cli/commands.h"
+#include "cli/odds_command.h"
 #include "maps/refine.h"
 #include "params/params_file.h"
 #include "rasters/raster_reader.h"
@@ -343,6 +344,52 @@ int RunTool(int argc, char** argv) {
     green_cmd->add_option("--plane-radius", green.PlaneRadius,
                           "the radius of the plane fitted at the hole (m), as [hole] plane_radius")
         ->type_name("NUMBER")->capture_default_str();
+    TOddsArgs odds;
+    odds.Threads = std::max(1u, std::thread::hardware_concurrency());
+    CLI::App* odds_cmd = app.add_subcommand(
+        "odds", "The odds of a real stroke, which starts a little off its aim and a little too firm or too\n"
+                "soft: a capture map over speed x aim integrated against the stroke's spread gives the make\n"
+                "probability, the probability of three putts or more, the expected putts and where misses\n"
+                "stop, for the stroke asked about (--aim, --speed) or the best for making, and the strokes\n"
+                "best for making and for expected putts. --distances gives the curve over distance.");
+    odds_cmd->add_option("--params", odds.ParamsPath, "the parameter file (the green's stimp, slope, ...)")
+        ->type_name("FILE");
+    odds_cmd->add_option("--distance", odds.Distance, "from the start to the hole's centre (m)")->type_name("NUMBER")
+        ->capture_default_str();
+    odds_cmd->add_option("--distances", odds.Distances,
+                         "the curve over these distances (m), as CSV (on standard output and with -o) and a\n"
+                         "chart (--png), beside the PGA Tour's make percentages")
+        ->type_name("D1,D2,...");
+    odds_cmd->add_option("--skill", odds.Skill,
+                         "the stroke model of Bansal and Broadie (2008): tour (aim 1 degree, length 6.5 %) or\n"
+                         "amateur (1.5 degrees, 8.5 %); execution errors alone, no green reading (default tour)")
+        ->type_name("NAME");
+    odds_cmd->add_option("--aim-sd", odds.AimSd, "a stroke model of your own: the aim's standard deviation (degrees)")
+        ->type_name("NUMBER");
+    odds_cmd->add_option("--length-sd", odds.LengthSd,
+                         "and the length's relative standard deviation (percent of the distance the ball\n"
+                         "would roll without the hole)")
+        ->type_name("NUMBER");
+    odds_cmd->add_option("--aim", odds.Aim, "the stroke asked about: its aim (degrees off the line to the hole)")
+        ->type_name("NUMBER");
+    odds_cmd->add_option("--speed", odds.Speed, "and its speed (m/s)")->type_name("NUMBER");
+    odds_cmd->add_option("--per-sd", odds.PerSd,
+                         "the resolution of each map: steps of its fine grid (after refining) to a standard\n"
+                         "deviation of the stroke, about")
+        ->type_name("NUMBER")->capture_default_str();
+    odds_cmd->add_option("--refine", odds.Refine, "each map refined this many times (see putt map --refine)")
+        ->type_name("L")->capture_default_str()->transform(kWholeNumber)->check(CLI::Range(0, 6));
+    odds_cmd->add_option("--threads", odds.Threads, "worker threads")->type_name("N")->capture_default_str()
+        ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
+    odds_cmd->add_option("--map", odds.MapPath,
+                         "read the putt's map from this file (putt map over speed x aim, best with --to-rest),\n"
+                         "its green and distance with it, instead of computing it")
+        ->type_name("FILE");
+    odds_cmd->add_option("-o,--output", odds.CsvPath, "the putt's map as CSV (as putt map writes it); the curve's CSV")
+        ->type_name("FILE");
+    odds_cmd->add_option("--png", odds.PngPath,
+                         "the make probability over speed x aim with the stroke's spread; the curve's chart")
+        ->type_name("FILE");
 
     TParamsArgs params;
     CLI::App* params_cmd = app.add_subcommand(
@@ -366,7 +413,7 @@ int RunTool(int argc, char** argv) {
         map.OffsetGiven = map.OffsetGiven || map_cmd->get_option(name)->count() > 0;
     for (const char* name : {"--aim-min", "--aim-max", "--aim-step"})
         map.AimGiven = map.AimGiven || map_cmd->get_option(name)->count() > 0;
-    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd, params_cmd, aim_cmd, green_cmd})
+    for (const CLI::App* command : {run_cmd, map_cmd, merge_cmd, params_cmd, aim_cmd, green_cmd, odds_cmd})
         if (*command)
             if (const std::string name = EmptyValueIn(*command); !name.empty()) return Fail(name + " needs a value", 2);
 
@@ -390,6 +437,10 @@ int RunTool(int argc, char** argv) {
         if (*aim_cmd) {
             if (::isatty(STDERR_FILENO)) aim.Progress = ShowProgress;
             return AimCommand(aim, std::cout);
+        }
+        if (*odds_cmd) {
+            if (::isatty(STDERR_FILENO)) odds.Progress = ShowProgress;
+            return OddsCommand(odds, std::cout);
         }
         return MergeCommand(merge, std::cout);
     } catch (const TParamsError& e) {

@@ -22,6 +22,7 @@
 #include "maps/map.h"
 #include "maps/map_file.h"
 #include "maps/refine.h"
+#include "odds/odds_run.h"
 #include "params/params_file.h"
 #include "putts/course_csv.h"
 #include "putts/number_format.h"
@@ -563,6 +564,91 @@ std::string Repr(const TPutt& p) {
            FormatGeneral(p.Result.Final.Time, 6) + " s>";
 }
 
+// ---- odds ------------------------------------------------------------------
+
+py::dict OddsDict(const TOdds& o) {
+    py::dict d;
+    d["aim"] = o.Aim;
+    d["speed"] = o.Speed;
+    d["make"] = o.Make;
+    d["make_error"] = o.MakeError();
+    d["three_putts"] = o.ThreePutts;
+    d["expected_putts"] = o.ExpectedPutts;
+    d["mean_leave"] = o.MeanLeave;
+    d["within_0_9"] = o.Within09;
+    d["beyond_1_8"] = o.Beyond18;
+    d["outside"] = o.Outside;
+    return d;
+}
+
+// The odds of a putt, as `putt odds` prints them.
+py::dict Odds(const py::object& distance, const std::string& skill, const py::object& aim_sd,
+              const py::object& length_sd, const py::object& aim, const py::object& speed, const py::object& params,
+              double per_sd, int refine, long long threads) {
+    TStroke stroke;
+    if (aim_sd.is_none() != length_sd.is_none())
+        throw py::value_error("a stroke model needs both spreads: give aim_sd and length_sd together");
+    if (!aim_sd.is_none()) {
+        stroke = {TextValue(NumberText(aim_sd, "aim_sd")), TextValue(NumberText(length_sd, "length_sd")) / 100};
+        if (!(stroke.AimSd >= 0 && stroke.AimSd <= 45)) throw py::value_error("aim_sd must be from 0 to 45 degrees");
+        if (!(stroke.LengthSd >= 0 && stroke.LengthSd <= 0.5))
+            throw py::value_error("length_sd must be from 0 to 50 percent");
+    } else {
+        const std::optional<TStroke> preset = StrokePreset(skill);
+        if (!preset) throw py::value_error("skill must be 'tour' or 'amateur'");
+        stroke = *preset;
+    }
+    if (aim.is_none() != speed.is_none()) throw py::value_error("give aim and speed together, or neither");
+    std::optional<TStrokeDraw> asked;
+    if (!aim.is_none()) asked = TStrokeDraw{TextValue(NumberText(aim, "aim")), TextValue(NumberText(speed, "speed"))};
+    if (!(per_sd >= 0.25 && per_sd <= 50)) throw py::value_error("per_sd must be from 0.25 to 50");
+    if (refine < 0 || refine > 6) throw py::value_error("refine must be from 0 to 6");
+    if (threads < 0 || threads > kMaxThreads) throw py::value_error("threads must be from 0 to 4096");
+    const unsigned workers = threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : unsigned(threads);
+    TUserParams set = ParamsOf(params).Params;
+    set.StartDistance = TextValue(NumberText(distance, "distance"));
+    if (!(set.StartDistance >= set.HoleRadius && set.StartDistance <= 1000))
+        throw py::value_error("distance must be from the hole's radius to 1000 m");
+    TOddsReport r;
+    TOddsSurface surface;
+    {
+        py::gil_scoped_release unlocked;
+        TDefaultFloatEnvironment environment;
+        TOddsComputer computer({stroke, per_sd, refine}, [&](const TMapGrid& grid) {
+            if (grid.Refine) return MakeMapFile(grid, TShard{}, ComputeRefinedMap(grid, TShard{}, workers));
+            return MakeMapFile(grid, TShard{}, ComputeMap(grid, TShard{}, workers));
+        });
+        r = computer.Odds(set, asked);
+        surface = OddsSurface(r.Map, stroke, r.Next);
+    }
+    py::dict d = OddsDict(r.Chosen);
+    py::dict making = OddsDict(r.Best.ForMaking), putts = OddsDict(r.Best.ForPutts);
+    making["rolls_past"] = r.PastForMaking;
+    putts["rolls_past"] = r.PastForPutts;
+    d["best_for_making"] = making;
+    d["best_for_putts"] = putts;
+    py::dict next;
+    for (const auto& [length, make] : r.Next.Make) next[py::float_(length)] = make;
+    d["next_putts"] = next;
+    const TAxis& speeds = r.Map.Grid.Speed;
+    const TAxis& aims = r.Map.Grid.Offset;
+    const std::size_t ns = speeds.Count(), na = aims.Count();
+    py::array_t<double> speed_values(ns), aim_values(na), make({ns, na}), expected({ns, na});
+    for (std::size_t i = 0; i < ns; ++i) speed_values.mutable_at(i) = TextToFloat(speeds.ValueText(i), '.');
+    for (std::size_t j = 0; j < na; ++j) aim_values.mutable_at(j) = TextToFloat(aims.ValueText(j), '.');
+    for (std::size_t i = 0; i < ns; ++i)
+        for (std::size_t j = 0; j < na; ++j) {
+            make.mutable_at(i, j) = surface.Make[i * na + j];
+            expected.mutable_at(i, j) = surface.ExpectedPutts[i * na + j];
+        }
+    d["speeds"] = speed_values;
+    d["aims"] = aim_values;
+    d["make_map"] = make;
+    d["expected_putts_map"] = expected;
+    d["putts_computed"] = r.Map.Computed;
+    return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(puttsim, m) {
@@ -716,6 +802,17 @@ PYBIND11_MODULE(puttsim, m) {
     }, py::arg("min"), py::arg("max"), py::arg("step"),
           "The values `putt map --speed-min MIN --speed-max MAX --speed-step STEP` runs (each as its "
           "12-digit text): pass them to capture_map for the cells of `putt map`.");
+
+    m.def("odds", &Odds, py::arg("distance") = 3.0, py::arg("skill") = "tour", py::arg("aim_sd") = py::none(),
+          py::arg("length_sd") = py::none(), py::arg("aim") = py::none(), py::arg("speed") = py::none(),
+          py::arg("params") = py::none(), py::arg("per_sd") = 1.0, py::arg("refine") = 1, py::arg("threads") = 0,
+          "The odds of a real stroke on a putt of `distance` (m), as `putt odds` prints them: a dict of make, "
+          "make_error, three_putts, expected_putts, mean_leave (m), within_0_9, beyond_1_8 (shares of the misses), "
+          "outside, aim and speed for the stroke asked about (aim, speed) or the best for making; best_for_making "
+          "and best_for_putts (the same keys and rolls_past, m); next_putts {m: make}; speeds and aims (the map's "
+          "axes) and make_map, expected_putts_map (numpy arrays of speeds x aims: the figures of a stroke aimed "
+          "at each point). skill: 'tour' or 'amateur' (Bansal and Broadie 2008), or aim_sd (degrees) and "
+          "length_sd (percent) together. params as capture_map's. The GIL is released while the maps compute.");
 
     m.attr("DEFAULT_TIME_LIMIT") = kDefaultTimeLimit;
     m.attr("MAX_TIME_LIMIT") = kMaxTimeLimit;

@@ -123,6 +123,21 @@ const TBadCall kBadCalls[] = {
      "--time-limit 0.001 -o t.csv --png t.png",
      "--offset-step 2 is too small for offsets near 1e+16: neighbouring values would run as the same putt "
      "(12 significant digits)"},
+    // putt odds: a stroke model, a stroke and a putt that cannot be.
+    {"OddsNegativeSpread", "odds --aim-sd -1 --length-sd 5 -o m.csv --png o.png",
+     "--aim-sd must be from 0 to 45 degrees"},
+    {"OddsOneSpread", "odds --aim-sd 1 -o m.csv", "a stroke model needs both spreads: give --aim-sd and --length-sd together"},
+    {"OddsNegativeLengthSpread", "odds --aim-sd 1 --length-sd -2", "--length-sd must be from 0 to 50 percent"},
+    {"OddsSkillAndSpreads", "odds --skill tour --aim-sd 1 --length-sd 5",
+     "give either --skill or the spreads (--aim-sd, --length-sd), not both"},
+    {"OddsUnknownSkill", "odds --skill scratch -o m.csv", "--skill must be tour or amateur"},
+    {"OddsAimWithoutSpeed", "odds --aim 1 --png o.png", "give --aim and --speed together, or neither"},
+    {"OddsDistanceInsideTheHole", "odds --distance 0.03 -o m.csv",
+     "--distance must be from the hole's radius (0.0504 m) to 1000 m: 0.03 m is not"},
+    {"OddsDistanceInCurve", "odds --distances 1,-2 -o c.csv",
+     "--distance must be from the hole's radius (0.0504 m) to 1000 m: -2 m is not"},
+    {"OddsDistanceNotANumber", "odds --distance 3m", "'3m' is not a valid floating point value"},
+    {"OddsStrokeInCurve", "odds --distances 1,2 --aim 0 --speed 1", "--aim and --speed are for one putt, not a curve (--distances)"},
 };
 INSTANTIATE_TEST_SUITE_P(PuttProgram, BadCallTest, testing::ValuesIn(kBadCalls),
                          [](const auto& info) { return std::string(info.param.Name); });
