@@ -83,17 +83,31 @@ TFrame FrameOf(const THeightGrid& g, const TGreenPictureOptions& options, const 
         y0 = std::min(y0, y);
         y1 = std::max(y1, y);
     };
+    bool surface = false;
     for (int row = 0; row < g.Rows; ++row)
         for (int column = 0; column < g.Columns; ++column)
             if (g.OnGreen(column, row)) {
+                surface = true;
+                if (options.Around > 0) continue;
                 take(g.CentreX(column) - g.Cell / 2, g.CentreY(row) - g.Cell / 2);
                 take(g.CentreX(column) + g.Cell / 2, g.CentreY(row) + g.Cell / 2);
             }
-    if (!(x0 < x1)) throw std::runtime_error("the green has no cell on its putting surface to draw");
+    if (!surface) throw std::runtime_error("the green has no cell on its putting surface to draw");
     if (options.Hole) take(options.Hole->X, options.Hole->Y);
     if (course)
         for (const TGreenPoint& p : course->Points) take(p.X, p.Y);
-    const double margin = g.Outline.empty() ? 0.0 : kMargin;
+    double margin = g.Outline.empty() ? 0.0 : kMargin;
+    if (options.Around > 0 && x0 <= x1) {
+        // The square about the hole and the course, so that the legend
+        // beside it has the room it has beside a whole green.
+        const double half = std::max(x1 - x0, y1 - y0) / 2, cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        x0 = cx - half;
+        x1 = cx + half;
+        y0 = cy - half;
+        y1 = cy + half;
+        margin = options.Around;
+    }
+    if (!(x0 <= x1)) throw std::runtime_error("a green's region needs a hole or a course to show");
     const double east = g.West + g.Columns * g.Cell, south = g.North - g.Rows * g.Cell;
     TFrame f{std::max(g.West, x0 - margin), std::min(east, x1 + margin), std::max(south, y0 - margin),
              std::min(g.North, y1 + margin), 0, kPad, kTitleHeight};
