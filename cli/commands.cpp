@@ -83,9 +83,9 @@ void PrintSummary(std::ostream& out, const TPuttResult& r) {
         << " m\n";
     if (Params.Surface) {
         // On a real green, where the centre ended in the raster's own
-        // coordinates (metres east and north).
+        // coordinates (metres east and north), to a tenth of a millimetre.
         const TRasterPoint p = Params.Surface->ToRaster(r.Final.X, r.Final.Y, r.Final.Z);
-        out << "on the raster: x = " << FormatGeneral(p.X, 10) << " m, y = " << FormatGeneral(p.Y, 10) << " m\n";
+        out << "on the raster: x = " << FormatFixed(p.X, 4) << " m, y = " << FormatFixed(p.Y, 4) << " m\n";
     }
     out << "steps touching: green " << r.StepsTouching(skGreen) << ", bottom " << r.StepsTouching(skBottom)
         << ", wall " << r.StepsTouching(skWall) << ", rim " << r.StepsTouching(skRim) << '\n';
