@@ -38,17 +38,17 @@ putts=(
   "1.2 0 slope 6"
   "1.7 0 long -1.6 rolling"
 )
-# A putt on a real green (docs/green.md): its surface's interpolation, slopes
-# and curvatures are plain double arithmetic, the contact's formulas the
-# extended type's, and all of it must give the same bits in every build.
-# Wired once the raster reader and a shipped green are in (data/greens/):
-# the parameter file names the raster and its outline and puts the hole and
-# the start on it, some 6 m apart, e.g.
-#   printf '[green]\nsurface = "%s"\noutline = "%s"\n[hole]\nx = X\ny = Y\n[putt]\nstart_x = X\nstart_y = Y\n' \
-#     "$repo/data/greens/GREEN.tif" "$repo/data/greens/GREEN.pin_zones.tif" >"$params/green.toml"
-#   putts+=("SPEED 0 green AIM")
-# with the speed and aim of `putt aim`'s answer, so that the ball crosses the
-# green's contours and meets the rim.
+# A putt on a real green (docs/green.md), the shipped one: its surface's
+# interpolation, slopes and curvatures are plain double arithmetic, the
+# contact's formulas the extended type's, and the raster is read through
+# GDAL on x86-64 and libtiff on ARM64: all of it must give the same bits in
+# every build. 1 m across the green's 2 % fall at the hole, aimed 1 degree
+# above the line: it breaks onto the rim and drops, touching all four
+# surfaces.
+repo=$(cd "$(dirname "$0")/.." && pwd)
+printf '[green]\nsurface = "%s"\noutline = "%s"\nstimp = 10.0\n[hole]\nx = 494444.0\ny = 3581401.0\n[putt]\nstart_x = 494443.5\nstart_y = 3581400.125\n' \
+  "$repo/data/greens/crooked_tree_hole_07.tif" "$repo/data/greens/crooked_tree_hole_07.pin_zones.tif" >"$params/green.toml"
+putts+=("1.4 0 green -1")
 run_one() {
   local speed=$1 offset=$2 file=${3:-} aim=${4:-} approach=${5:-}
   local name="putt_${speed}_${offset}${file:+_$file}"
