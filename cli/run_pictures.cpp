@@ -8,6 +8,7 @@
 #include "putts/number_format.h"
 #include "pictures/path_pictures.h"
 #include "pictures/run_plot.h"
+#include "sim/angles.h"
 #include "sim/green_surface.h"
 #include "sim/number_text.h"
 #include "sim/step.h"
@@ -80,6 +81,16 @@ TChartImage TRunPictures::DrawOnTheGreen(const TRunArgs& a, const TPuttResult& r
     for (const TCourseSample& s : course_->Samples()) {
         const TRasterPoint p = green.ToRaster(s.X, s.Y, s.Z);
         course.Points.push_back({p.X, p.Y});
+    }
+    // The line it was struck along, as far as the hole: its direction in
+    // the frame is the aim's, from +x towards +y.
+    if (!course_->Samples().empty()) {
+        const TCourseSample& start = course_->Samples().front();
+        double c = 1, s = 0;
+        CosSinDegrees(TextToFloat(a.Aim, '.'), c, s);
+        const double d = std::hypot(start.X, start.Y);  // m, to the hole's centre
+        const TRasterPoint end = green.ToRaster(start.X + d * c, start.Y + d * s, start.Z);
+        course.AimedAt = TGreenPoint{end.X, end.Y};
     }
     TGreenPictureOptions options;
     const std::string offset = TextToFloat(a.Offset, '.') != 0 ? ", offset " + a.Offset + " m" : std::string();

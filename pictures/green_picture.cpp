@@ -96,6 +96,7 @@ TFrame FrameOf(const THeightGrid& g, const TGreenPictureOptions& options, const 
     if (options.Hole) take(options.Hole->X, options.Hole->Y);
     if (course)
         for (const TGreenPoint& p : course->Points) take(p.X, p.Y);
+    if (course && course->AimedAt) take(course->AimedAt->X, course->AimedAt->Y);
     double margin = g.Outline.empty() ? 0.0 : kMargin;
     if (options.Around > 0 && x0 <= x1) {
         // The square about the hole and the course, so that the legend
@@ -230,6 +231,16 @@ void Disc(cairo_t* cr, double x, double y, double radius, TColor fill, TColor ri
 
 void DrawCourse(cairo_t* cr, const TFrame& f, const TGreenCourse& course) {
     if (course.Points.empty()) return;
+    if (course.AimedAt) {
+        const double dash[] = {6, 4};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_set_line_width(cr, 1.4);
+        SetColor(cr, kInk, 0.8);
+        cairo_move_to(cr, f.Px(course.Points.front().X), f.Py(course.Points.front().Y));
+        cairo_line_to(cr, f.Px(course.AimedAt->X), f.Py(course.AimedAt->Y));
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (const auto& [width, colour] : {std::pair{5.0, clWhite}, std::pair{2.4, kInk}}) {
@@ -364,6 +375,13 @@ void DrawLegend(cairo_t* cr, double x, double y, double bar_height, double lowes
         cairo_stroke(cr);
         line(kInk, 2.4, 1);
         item("the ball's path");
+        if (course->AimedAt) {
+            const double dash[] = {6, 4};
+            cairo_set_dash(cr, dash, 2, 0);
+            line(kInk, 1.4, 0.8);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            item("the line it was struck along");
+        }
         Disc(cr, x + 13, ly, 5.5, clWhite, kInk);
         item("start");
         Disc(cr, x + 13, ly, 4.5, kInk, clWhite);

@@ -39,6 +39,9 @@ struct TGreenPictureOptions {
 struct TGreenCourse {
     std::vector<TGreenPoint> Points;
     std::string Outcome;  // "holed", "lipped out", ...: the stop's label in the legend; none if empty
+    // Where the line the ball was struck along ends (drawn dashed from the
+    // start, so that the break shows against it); none if not given.
+    std::optional<TGreenPoint> AimedAt;
 };
 
 // The picture; with `course`, the course drawn over it, its start and its

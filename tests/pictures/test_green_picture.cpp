@@ -166,6 +166,15 @@ TEST(GreenPicture, AroundShowsThePuttsRegionAsASquare) {
     EXPECT_EQ(image.Pixel(px(1006), py(1995)), clWhite);  // the cup
     const TColor core = image.Pixel(px(1005), py(1994.25));  // the path, halfway
     EXPECT_LT(core.R + core.G + core.B, 3 * 60) << int(core.R) << " " << int(core.G) << " " << int(core.B);
+    // The line it was struck along, ending at (1007, 1995.5), widens the
+    // box to 1004 to 1007 east: a square of 3 + 2 x 0.5 m about (1005.5,
+    // 1994.75).
+    course.AimedAt = TGreenPoint{1007, 1995.5};
+    const TChartImage aimed = DrawGreenPicture(g, options, &course);
+    const double aimed_scale = 760.0 / 4;
+    EXPECT_EQ(aimed.Pixel(static_cast<int>(16 + (1006 - 1003.5) * aimed_scale),
+                          static_cast<int>(52 + (1996.75 - 1995) * aimed_scale)),
+              clWhite);  // the cup
     // Neither a hole nor a course: no region to show.
     TGreenPictureOptions bare;
     bare.Around = 0.5;
