@@ -4,11 +4,13 @@
 // again by `putt aim`. The figures are checked against the geometry of the
 // hole and the start, the maps against each other (shards, merge and aim
 // must give the bytes of the one-machine map; a refined map's computed
-// putts are the fine grid's).
+// putts are the fine grid's). And GeoTIFFs of one height and of a plane,
+// which must play the flat and the sloped green.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,11 @@
 #include <string>
 #include <vector>
 
+#ifdef PUTT_HAVE_GDAL
+#include "gdal_fixture.h"
+#endif
+#include "params/params_file.h"
+#include "sim/green_surface.h"
 #include "temp_dir.h"
 
 namespace putt::cli {
@@ -183,6 +190,80 @@ TEST(PuttsOnAGreen, MapsShardsMergeAimAndRefinement) {
     }
     EXPECT_GT(computed, 6u);
 }
+
+#ifdef PUTT_HAVE_GDAL
+// The shortest text of a double.
+std::string Exact(double v) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
+
+// A summary without its line on the raster, which the plane has not.
+std::string WithoutRasterLine(std::string summary) {
+    const auto at = summary.find("on the raster: ");
+    if (at != std::string::npos) summary.erase(at, summary.find('\n', at) + 1 - at);
+    return summary;
+}
+
+// GeoTIFFs written by GDAL, read by `putt` from a parameter file: a raster
+// of one height plays the flat green, its course and summary byte for byte;
+// a raster that is a plane plays the sloped green of the plane's slope, the
+// same outcome and the final position within 0.1 % of the roll.
+TEST(PuttsOnAGreen, GeoTiffsOfOneHeightAndOfAPlaneAreTheFlatAndTheSlopedGreen) {
+    TTempDir dir;
+    struct Case {
+        const char* name;
+        double sx, sy;  // rise per metre east and north
+        const char *speed, *offset, *aim;
+    } cases[] = {
+        {"level", 0, 0, "1.6", "0.01", "0"},
+        {"level", 0, 0, "1.75", "0", "1.5"},
+        {"plane", 0.015, -0.026, "2.0", "0", "-3"},  // 3 % falling towards 120 degrees: holed
+        {"plane", -0.02, 0.01, "1.9", "0.01", "2"},  // 2.2 % falling towards 333 degrees: lipped out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + c.speed);
+        TGdalFixture f;
+        f.Columns = f.Rows = 40;
+        f.Type = GDT_Float64;
+        f.Values.clear();
+        for (int row = 0; row < f.Rows; ++row)
+            for (int column = 0; column < f.Columns; ++column)
+                f.Values.push_back(123.45 + c.sx * (column + 0.5) * 0.25 - c.sy * (row + 0.5) * 0.25);
+        f.Write(dir / "g.tif");
+        // The hole at (494005, 3580995), the ball 1.5 m west of it.
+        std::ofstream(dir / "g.toml") << "[green]\nsurface = \"g.tif\"\n[hole]\nx = 494005.0\ny = 3580995.0\n"
+                                      << "[putt]\nstart_x = 494003.5\nstart_y = 3580995.0\n";
+        const TParamsFile green = ReadParamsFile(dir / "g.toml");
+        const auto surface = GreenSurfaceOf(green.Params);
+        ASSERT_TRUE(surface);
+        EXPECT_FALSE(surface->Curved());
+        std::ofstream(dir / "p.toml") << "[putt]\nstart_distance = " << Exact(surface->StartDistance())
+                                      << "\n[green]\nslope = " << Exact(surface->Slope())
+                                      << "\nslope_direction = " << Exact(surface->SlopeDirection()) << "\n";
+        const std::string putt = std::string("run --speed ") + c.speed + " --offset " + c.offset + " --aim " + c.aim +
+                                 " --time-limit 3";
+        const TProgramRun on_raster = Putt(dir, putt + " --params g.toml --csv g.csv");
+        const TProgramRun on_plane = Putt(dir, putt + " --params p.toml --csv p.csv");
+        ASSERT_EQ(on_raster.Status, 0) << on_raster.Err;
+        ASSERT_EQ(on_plane.Status, 0) << on_plane.Err;
+        if (c.sx == 0 && c.sy == 0) {
+            EXPECT_EQ(surface->StartDistance(), 1.5);
+            EXPECT_EQ(surface->Slope(), 0);
+            EXPECT_EQ(WithoutRasterLine(on_raster.Out), on_plane.Out);
+            EXPECT_EQ(Contents(dir / "g.csv"), Contents(dir / "p.csv"));
+        } else {
+            EXPECT_NEAR(surface->Slope(), 100 * std::hypot(c.sx, c.sy), 1e-3);
+            EXPECT_EQ(on_raster.Out.substr(0, on_raster.Out.find('\n')), on_plane.Out.substr(0, on_plane.Out.find('\n')));
+            const double xr = After(on_raster.Out, "final position: x = "), yr = After(on_raster.Out, " m, y = ");
+            const double xp = After(on_plane.Out, "final position: x = "), yp = After(on_plane.Out, " m, y = ");
+            const double roll = std::hypot(xp + surface->StartDistance(), yp);  // m
+            EXPECT_GT(roll, 1);
+            EXPECT_LE(std::hypot(xr - xp, yr - yp), 1e-3 * roll) << on_raster.Out << on_plane.Out;
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace putt::cli
