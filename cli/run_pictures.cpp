@@ -1,7 +1,6 @@
 #include "cli/run_pictures.h"
 
 #include <cmath>
-
 #include <filesystem>
 
 #include "pictures/green_picture.h"
