@@ -6,6 +6,7 @@
 #include <memory>
 #include <numeric>
 
+#include "inputs/heights_text.h"
 #include "maps/aim_search.h"
 #include "params/params_file.h"
 #include "putts/course_csv.h"
@@ -439,6 +440,7 @@ int GreenCommand(const TGreenArgs& a, std::ostream& out) {
     }
     TOutputSet outputs;
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
+    TOutputFile* heights_text = a.HeightsTextPath.empty() ? nullptr : &outputs.Add(a.HeightsTextPath);
 
     const auto g = [](double v, int digits) { return FormatGeneral(v, digits); };
     out << "green: " << a.Heights << '\n';
@@ -487,6 +489,13 @@ int GreenCommand(const TGreenArgs& a, std::ostream& out) {
         options.ContourInterval = contour;
         options.Hole = hole;
         DrawGreenPicture(grid, options).WritePng(png->Stream());
+    }
+    if (heights_text) {
+        const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+        heights_text->Stream() << HeightsText(
+            grid, "The heights of " + name(a.Heights) +
+                      (a.Outline.empty() ? std::string() : " and the outline of " + name(a.Outline)) +
+                      ", made by putt green --heights-text.");
     }
     outputs.Commit();
     return 0;

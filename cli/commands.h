@@ -117,6 +117,7 @@ struct TGreenArgs {
     std::string Outline;              // the raster of its putting surface; none if empty
     std::string Hole;                 // "X,Y", the hole's centre in the raster's coordinates; none if empty
     std::string PngPath;              // the green-book picture; none if empty
+    std::string HeightsTextPath;      // the grid as a heights text (inputs/heights_text.h); none if empty
     std::string Contour = "0.025";    // m, between contour lines
     std::string PlaneRadius = "0.3";  // m, the cup's plane around the hole
 };

@@ -335,6 +335,10 @@ int RunTool(int argc, char** argv) {
                           "draw the green: heights as colour, contours, the fall line, the putting surface's\n"
                           "edge, where a hole may be cut, the hole")
         ->type_name("FILE");
+    green_cmd->add_option("--heights-text", green.HeightsTextPath,
+                          "write the grid of heights and outline as plain text (NAME.heights), exact, for the\n"
+                          "page, which reads no rasters, and any [green] surface")
+        ->type_name("FILE");
     green_cmd->add_option("--contour", green.Contour, "height between contour lines (m)")->type_name("NUMBER")
         ->capture_default_str();
     green_cmd->add_option("--plane-radius", green.PlaneRadius,

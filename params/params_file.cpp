@@ -19,10 +19,13 @@
 #include <variant>
 #include <vector>
 
+#include "inputs/heights_text.h"
 #include "inputs/input_file.h"
 #include "params/stimp.h"
-#ifdef PUTT_HAVE_RASTERS
+// kMaxCupGrade alone (a constant): the page, which has no rasters/, checks
+// the hole on a heights text by the same rule.
 #include "rasters/green_figures.h"
+#ifdef PUTT_HAVE_RASTERS
 #include "rasters/raster_reader.h"
 #endif
 
@@ -199,14 +202,12 @@ std::string TomlString(const std::string& text, bool no_spaces) {
     return out + '"';
 }
 
-#ifdef PUTT_HAVE_RASTERS
 // A percentage for messages, to two decimals ("4.27").
 std::string Percent(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", v);
     return text;
 }
-#endif
 
 // A file's name as the file gives it, relative to the parameter file's
 // folder unless absolute.
@@ -256,8 +257,10 @@ public:
             const std::string* text = std::get_if<std::string>(&given);
             if (!text) FailType(line, dotted, *k);
 #ifndef PUTT_HAVE_RASTERS
-            Fail(line, dotted,
-                 "this build reads no rasters (the page's): a real green runs in putt, puttsim or the Python module");
+            if (!(dotted == "green.surface" && IsHeightsTextName(*text)))
+                Fail(line, dotted,
+                     "this build reads no rasters (the page's), only a green's heights text (NAME.heights, made by "
+                     "putt green --heights-text): a raster runs in putt, puttsim or the Python module");
 #endif
             if (!RastersAllowed.load(std::memory_order_relaxed))
                 Fail(line, dotted, "this program opens no rasters: a real green runs in putt, puttsim or the window");
@@ -405,7 +408,8 @@ private:
             FailAt(keys, point + " lies where " + grid.Source + " has no height (column " + std::to_string(column) +
                              ", row " + std::to_string(row) + ")");
         if (!grid.OnGreen(column, row))
-            FailAt(keys, point + " lies off the putting surface of the outline " + grid.OutlineSource);
+            FailAt(keys, point + " lies off the putting surface of the outline " +
+                             (grid.OutlineSource.empty() ? grid.Source : grid.OutlineSource));
     }
 
     // A real green: the rasters read, and the hole and the start checked on it.
@@ -422,7 +426,6 @@ private:
                          "a position in a raster's coordinates needs a real green: give its heights (green.surface)");
             return;
         }
-#ifdef PUTT_HAVE_RASTERS
         TUserParams& u = file_.Params;
         // The printed defaults set both to 0: a file made from them may name
         // a surface; a slope of its own it may not.
@@ -444,12 +447,26 @@ private:
             Fail(lines_.at("green.surface"), "green.surface",
                  "a real green needs the hole's centre and the ball's start on it: give " + missing);
         auto grid = std::make_shared<THeightGrid>();
-        try {
-            *grid = ReadHeightRaster(file_.Surface);
-            if (!file_.Outline.empty()) ReadOutlineRaster(file_.Outline, *grid);
-        } catch (const TRasterError& e) {
-            const char* key = file_.Outline.empty() || grid->Source.empty() ? "green.surface" : "green.outline";
-            Fail(lines_.at(key), key, e.what());
+        if (IsHeightsTextName(file_.Surface)) {
+            // The heights and the outline in one text, as the rasters gave them.
+            if (given("green.outline"))
+                Fail(lines_.at("green.outline"), "green.outline",
+                     "a heights text (" + file_.Surface + ") holds its outline: give no other");
+            try {
+                *grid = ReadHeightsFile(file_.Surface);
+            } catch (const THeightsTextError& e) {
+                Fail(lines_.at("green.surface"), "green.surface", e.what());
+            }
+        } else {
+#ifdef PUTT_HAVE_RASTERS
+            try {
+                *grid = ReadHeightRaster(file_.Surface);
+                if (!file_.Outline.empty()) ReadOutlineRaster(file_.Outline, *grid);
+            } catch (const TRasterError& e) {
+                const char* key = file_.Outline.empty() || grid->Source.empty() ? "green.surface" : "green.outline";
+                Fail(lines_.at(key), key, e.what());
+            }
+#endif
         }
         CheckOnGreen(*grid, u.HoleX, u.HoleY, "the hole's centre", {"hole.x", "hole.y"});
         CheckOnGreen(*grid, u.StartX, u.StartY, "the ball's start", {"putt.start_x", "putt.start_y"});
@@ -473,7 +490,6 @@ private:
                        Shown(u.CupPlaneRadius) + " m): too steep to cut a cup, at most " + Percent(kMaxCupGrade) +
                        " %");
         u.Surface = std::move(grid);
-#endif
     }
 
     std::string name_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "putts/putt_run.h"
+#include "sim/green_surface.h"
 #include "sim/step.h"
 
 namespace putt {
@@ -17,6 +18,15 @@ constexpr std::string_view kApproachNames[] = {"exact", "rolling"};
 constexpr double kCleanHeight = 1e-9;    // m, |Z - r|
 constexpr double kCleanVZ = 1e-4;        // m/s
 constexpr double kCleanSlip = 1e-4;      // m/s, each component of the contact point's velocity
+
+// The unit normal of a curved green's ground of slopes (zx, zy): (-zx, -zy, 1) / |(-zx, -zy, 1)|.
+struct TNormal {
+    double X, Y, Z;
+};
+TNormal NormalOf(double zx, double zy) {
+    const double length = std::sqrt(1 + zx * zx + zy * zy);
+    return {-zx / length, -zy / length, 1 / length};
+}
 
 }  // namespace
 
@@ -41,15 +51,25 @@ bool TRollingApproach::NearTheHole(double x, double y, double speed) const {
 
 bool TRollingApproach::RollsCleanly(const TBallState& b) const {
     const double r = Params.BallRadius;
-    return std::fabs(b.Z - r) < kCleanHeight && std::fabs(b.VZ) < kCleanVZ && std::fabs(b.VX - r * b.WY) < kCleanSlip &&
-           std::fabs(b.VY + r * b.WX) < kCleanSlip;
+    if (!Params.Curved)
+        return std::fabs(b.Z - r) < kCleanHeight && std::fabs(b.VZ) < kCleanVZ &&
+               std::fabs(b.VX - r * b.WY) < kCleanSlip && std::fabs(b.VY + r * b.WX) < kCleanSlip;
+    // On a curved green the same along the ground's normal n: the centre on
+    // its surface, its velocity along it, and the contact point's velocity,
+    // V - r W x n, nearly 0.
+    const TCentreSurface c = CentreSurface(Params.Surface->At(b.X, b.Y), r);
+    const TNormal n = NormalOf(c.ZX, c.ZY);
+    const double wxn[3] = {b.WY * n.Z - b.WZ * n.Y, b.WZ * n.X - b.WX * n.Z, b.WX * n.Y - b.WY * n.X};
+    return std::fabs(b.Z - c.Z) < kCleanHeight && std::fabs(b.VX * n.X + b.VY * n.Y + b.VZ * n.Z) < kCleanVZ &&
+           std::fabs(b.VX - r * wxn[0]) < kCleanSlip && std::fabs(b.VY - r * wxn[1]) < kCleanSlip &&
+           std::fabs(b.VZ - r * wxn[2]) < kCleanSlip;
 }
 
 // m/s, the least speed at which the model keeps the ball: a step of a
 // millisecond cannot carry it through rest from there, and below it the
 // time step takes over.
 double TRollingApproach::SlowestRolling(const TRollingState& s) const {
-    const double speed = std::sqrt(s.VX * s.VX + s.VY * s.VY);
+    const double speed = RollingSpeed(s, GroundAt(Params, s.X, s.Y));
     const double longest = static_cast<double>(RestCheckSteps(Params.Dt)) * Params.Dt;  // s, the longest Advance
     return std::fmax(kSettleSpeed, 2 * longest * MaxDeceleration(Model, Params, s.X, s.Y, speed));
 }
@@ -57,7 +77,7 @@ double TRollingApproach::SlowestRolling(const TRollingState& s) const {
 void TRollingApproach::Update() {
     TBallState& b = Ball;
     if (Active_) {
-        const double speed = std::sqrt(State.VX * State.VX + State.VY * State.VY);
+        const double speed = RollingSpeed(State, GroundAt(Params, State.X, State.Y));
         if (NearTheHole(State.X, State.Y, speed) || speed < SlowestRolling(State)) Active_ = false;
         return;  // Ball is the ball lying on the green that Advance left
     }
@@ -66,11 +86,24 @@ void TRollingApproach::Update() {
     // The rolling velocity friction leaves: the angular momentum about the
     // contact point per unit mass, L = V + 0.4 r W x n, over 1.4.
     const double r = Params.BallRadius;
-    const TRollingState s{b.X, b.Y, (b.VX + 0.4 * r * b.WY) / 1.4, (b.VY - 0.4 * r * b.WX) / 1.4};
-    const double speed = std::sqrt(s.VX * s.VX + s.VY * s.VY);
+    TRollingState s;
+    if (!Params.Curved) {
+        s = {b.X, b.Y, (b.VX + 0.4 * r * b.WY) / 1.4, (b.VY - 0.4 * r * b.WX) / 1.4};
+        SpinZ = b.WZ;
+    } else {
+        // On a curved green, L's part along the ground (its x and y), and
+        // the spin about its normal.
+        const TCentreSurface c = CentreSurface(Params.Surface->At(b.X, b.Y), r);
+        const TNormal n = NormalOf(c.ZX, c.ZY);
+        const double lx = b.VX + 0.4 * r * (b.WY * n.Z - b.WZ * n.Y), ly = b.VY + 0.4 * r * (b.WZ * n.X - b.WX * n.Z),
+                     lz = b.VZ + 0.4 * r * (b.WX * n.Y - b.WY * n.X);
+        const double ln = lx * n.X + ly * n.Y + lz * n.Z;
+        s = {b.X, b.Y, (lx - ln * n.X) / 1.4, (ly - ln * n.Y) / 1.4};
+        SpinZ = b.WX * n.X + b.WY * n.Y + b.WZ * n.Z;
+    }
+    const double speed = RollingSpeed(s, GroundAt(Params, s.X, s.Y));
     if (!std::isfinite(speed) || NearTheHole(s.X, s.Y, speed) || !(speed > 2 * SlowestRolling(s))) return;
     State = s;
-    SpinZ = b.WZ;
     StartTime = b.Time;
     StepsRolled = 0;
     Active_ = true;
@@ -85,21 +118,39 @@ bool TRollingApproach::Advance(std::int64_t steps) {
         Active_ = false;  // parameters beyond the model's reach: the time step goes on from the ball as it is
         return false;
     }
+    // A real green's putting surface ends the model's roll: the step, from
+    // the ball as it is, finds the step at which the ball leaves it.
+    if (p.Surface && !p.Surface->OnGreen(after.X, after.Y)) {
+        Active_ = false;
+        return false;
+    }
     State = after;
     StepsRolled += steps;
     TBallState& b = Ball;
     const double r = p.BallRadius;
     b.X = State.X;
     b.Y = State.Y;
-    b.Z = r;
     b.VX = State.VX;
     b.VY = State.VY;
-    b.VZ = 0;
-    // Rolling without slipping: VX - r WY = 0, VY + r WX = 0.
-    b.WX = -State.VY / r;
-    b.WY = State.VX / r;
     const double spin_z = SpunDown(Model, SpinZ, h);  // rad/s
-    b.WZ = spin_z;
+    if (!p.Curved) {
+        b.Z = r;
+        b.VZ = 0;
+        // Rolling without slipping: VX - r WY = 0, VY + r WX = 0.
+        b.WX = -State.VY / r;
+        b.WY = State.VX / r;
+        b.WZ = spin_z;
+    } else {
+        // On the ground, along it, rolling without slipping about its
+        // normal n: W = n x V / r, and the spin about n.
+        const TCentreSurface c = CentreSurface(p.Surface->At(b.X, b.Y), r);
+        const TNormal n = NormalOf(c.ZX, c.ZY);
+        b.Z = c.Z;
+        b.VZ = c.ZX * b.VX + c.ZY * b.VY;
+        b.WX = (n.Y * b.VZ - n.Z * b.VY) / r + spin_z * n.X;
+        b.WY = (n.Z * b.VX - n.X * b.VZ) / r + spin_z * n.Y;
+        b.WZ = (n.X * b.VY - n.Y * b.VX) / r + spin_z * n.Z;
+    }
     // The angles turn by the distance rolled over r (only for drawing).
     b.PhiX -= (State.Y - before.Y) / r;
     b.PhiY += (State.X - before.X) / r;

@@ -13,8 +13,12 @@
 //  - when it has slowed nearly to rest (below kSettleSpeed), so that coming
 //    to rest, and whether a slope holds the ball, are judged by the step
 //    itself;
+//  - on a real green, before a step of the model that would end off the
+//    putting surface: the time step finds the step that leaves it;
 // as a ball lying on the green, rolling without slipping: Z = r, VZ = 0, the
-// spin V / r, as a putt starts, and the spin about the normal it has. It
+// spin V / r, as a putt starts, and the spin about the normal it has (on a
+// curved green the same on the surface its centre rides on, about that
+// surface's normal). It
 // takes the ball back where it rolls cleanly beyond the handover distance
 // (after a lip-out, or rolling back down a slope): resting on the green in
 // its bounce of a few g Dt², its contact point nearly at rest; its rolling
@@ -57,8 +61,9 @@ public:
     bool Active() const { return Active_; }
     // Moves Ball on by `steps` steps of Params.Dt (at most a millisecond's)
     // by the rolling model; leaves it as a ball lying on the green, rolling.
-    // A step the model cannot make (a value beyond the double range) leaves
-    // Ball as it was and the approach inactive: false.
+    // A step the model cannot make (a value beyond the double range) or
+    // that would end off a real green's putting surface leaves Ball as it
+    // was and the approach inactive: false.
     bool Advance(std::int64_t steps);
 
 private:

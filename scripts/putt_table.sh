@@ -38,20 +38,20 @@ putts=(
   "1.2 0 slope 6"
   "1.7 0 long -1.6 rolling"
 )
-# A putt on a real green (docs/green.md), the shipped one: its surface's
-# interpolation, slopes and curvatures are plain double arithmetic, the
-# contact's formulas the extended type's, and the raster is read through
-# GDAL on x86-64 and libtiff on ARM64: all of it must give the same bits in
-# every build. 1 m across the green's 2 % fall at the hole, aimed 1 degree
-# above the line: it breaks onto the rim and drops, touching all four
-# surfaces.
+# A putt on a real green (docs/green.md): its surface's interpolation, slopes
+# and curvatures are plain double arithmetic, the contact's formulas the
+# extended type's, and all of it must give the same bits in every build; the
+# shipped green with its outline, the ball 2.2 m below the hole, struck at
+# the speed and aim `putt aim` finds, so that it crosses the green's contours
+# and meets the rim, the wall and the bottom; and the same putt with the
+# rolling approach, whose model rolls it over the surface (plain double too).
 repo=$(cd "$(dirname "$0")/.." && pwd)
-printf '[green]\nsurface = "%s"\noutline = "%s"\nstimp = 10.0\n[hole]\nx = 494444.0\ny = 3581401.0\n[putt]\nstart_x = 494443.5\nstart_y = 3581400.125\n' \
+printf '[green]\nsurface = "%s"\noutline = "%s"\n[hole]\nx = 494444.0\ny = 3581401.0\n[putt]\nstart_x = 494443.0\nstart_y = 3581399.0\n' \
   "$repo/data/greens/crooked_tree_hole_07.tif" "$repo/data/greens/crooked_tree_hole_07.pin_zones.tif" >"$params/green.toml"
-putts+=("1.4 0 green -1")
+putts+=("2.3 0 green -2" "2.3 0 green -2 rolling")
 run_one() {
   local speed=$1 offset=$2 file=${3:-} aim=${4:-} approach=${5:-}
-  local name="putt_${speed}_${offset}${file:+_$file}"
+  local name="putt_${speed}_${offset}${file:+_$file}${approach:+_$approach}"
   "${emulator[@]}" "$putt" run --speed "$speed" --offset "$offset" --time-limit 2 --every 1000 \
     ${file:+--params "$params/$file.toml"} ${aim:+--aim "$aim"} ${approach:+--approach "$approach"} \
     --csv "$dir/$name.csv" --png "$dir/$name" >"$dir/$name.txt"

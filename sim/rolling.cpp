@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/contact.h"
+#include "sim/green_surface.h"
 
 namespace putt {
 namespace {
@@ -29,6 +30,25 @@ thread_local TContactsCache ContactsCache;
 constexpr int kPassSteps = 100'000;
 
 double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+// m: the curvatures of a curved green's ground are central differences of
+// its slopes over twice this: their error, span² / 6 times the slopes' third
+// derivatives (some 1e-8 /m on a raster of 0.25 m cells), and the slopes'
+// rounding over the span (1e-13 /m) are far below the curvatures themselves
+// (1e-2 /m); across a patch's edge, where the curvature jumps, they average it.
+constexpr double kCurvatureSpan = 1e-4;
+
+// The patch of a real green's surface under the model's ball.
+thread_local TPatchCache GroundPatch;
+
+// |N|² = 1 + ZX² + ZY², N = (-ZX, -ZY, 1) the ground's normal unnormalised.
+double Tilt2(const TRollingGround& g) { return 1 + g.ZX * g.ZX + g.ZY * g.ZY; }
+
+// m/s², the centripetal part V^T H V of the centre's vertical acceleration
+// along the ground.
+double Bending(const TRollingGround& g, double vx, double vy) {
+    return vx * (g.ZXX * vx + g.ZXY * vy) + vy * (g.ZXY * vx + g.ZYY * vy);
+}
 
 }  // namespace
 
@@ -69,7 +89,31 @@ double MeanPasses(double e, double kick, double g_dt) {
     return touching ? static_cast<double>(passes) / static_cast<double>(touching) : 0;
 }
 
-TSurfaceGravity GravityAt(const TSimParams& p, double, double) { return {p.GX, p.GY, p.G}; }
+TRollingGround GroundAt(const TSimParams& p, double x, double y) {
+    if (!p.Curved) return {};
+    const TGreenSurface& green = *p.Surface;
+    const double r = p.BallRadius;
+    const auto centre = [&](double u, double v) { return CentreSurface(green.At(u, v, GroundPatch), r); };
+    const TCentreSurface at = centre(x, y), east = centre(x + kCurvatureSpan, y), west = centre(x - kCurvatureSpan, y),
+                         north = centre(x, y + kCurvatureSpan), south = centre(x, y - kCurvatureSpan);
+    const double span = 2 * kCurvatureSpan;  // m
+    return {at.ZX, at.ZY, (east.ZX - west.ZX) / span, ((east.ZY - west.ZY) / span + (north.ZX - south.ZX) / span) / 2,
+            (north.ZY - south.ZY) / span};
+}
+
+TSurfaceGravity GravityAt(const TSimParams& p, const TRollingGround& ground) {
+    if (!p.Curved) return {p.GX, p.GY, 0, p.G};
+    // (GX, GY, -G) less its part along N = (-ZX, -ZY, 1).
+    const double along = (-ground.ZX * p.GX - ground.ZY * p.GY - p.G) / Tilt2(ground);  // per |N|²
+    return {p.GX + along * ground.ZX, p.GY + along * ground.ZY, -p.G - along, p.G};
+}
+
+TSurfaceGravity GravityAt(const TSimParams& p, double x, double y) { return GravityAt(p, GroundAt(p, x, y)); }
+
+double RollingSpeed(const TRollingState& s, const TRollingGround& ground) {
+    const double vz = ground.ZX * s.VX + ground.ZY * s.VY;  // m/s
+    return std::sqrt(s.VX * s.VX + s.VY * s.VY + vz * vz);
+}
 
 TRollingModel RollingModelOf(const TSimParams& p) {
     const double e = p.Restitution[skGreen];
@@ -99,8 +143,30 @@ double SpunDown(const TRollingModel& m, double wz, double h) {
     return left > 0 ? std::copysign(left, wz) : 0;
 }
 
+namespace {
+
+// dV/dt on a curved green (the header's second law).
+void CurvedAcceleration(const TRollingModel& m, const TSimParams& p, const TRollingState& s, double& ax,
+                        double& ay) {
+    const TRollingGround ground = GroundAt(p, s.X, s.Y);
+    const double vz = ground.ZX * s.VX + ground.ZY * s.VY;  // m/s, along the ground
+    const double speed = std::sqrt(s.VX * s.VX + s.VY * s.VY + vz * vz);
+    const TSurfaceGravity g = GravityAt(p, ground);
+    const double resistance = m.ResistancePerG * g.Normal / speed;  // 1/s, per m/s of velocity
+    // T: the forces on the centre, shared with the spin.
+    const double tx = g.X / kRollingMass - resistance * s.VX - m.Drag * s.VX * std::fabs(s.VX);
+    const double ty = g.Y / kRollingMass - resistance * s.VY - m.Drag * s.VY * std::fabs(s.VY);
+    const double tz = g.Z / kRollingMass - resistance * vz - m.Drag * vz * std::fabs(vz);
+    const double held = (tz - ground.ZX * tx - ground.ZY * ty - Bending(ground, s.VX, s.VY)) / Tilt2(ground);
+    ax = tx + ground.ZX * held;
+    ay = ty + ground.ZY * held;
+}
+
+}  // namespace
+
 void RollingAcceleration(const TRollingModel& m, const TSimParams& p, const TRollingState& s, double& ax,
                          double& ay) {
+    if (p.Curved) return CurvedAcceleration(m, p, s, ax, ay);
     const TSurfaceGravity g = GravityAt(p, s.X, s.Y);
     const double resistance = m.ResistancePerG * g.Normal;  // m/s²
     double ux, uy;  // the direction the rolling resistance acts against
@@ -117,10 +183,15 @@ void RollingAcceleration(const TRollingModel& m, const TSimParams& p, const TRol
 }
 
 double MaxDeceleration(const TRollingModel& m, const TSimParams& p, double x, double y, double speed) {
-    const TSurfaceGravity g = GravityAt(p, x, y);
-    const double along = std::sqrt(g.X * g.X + g.Y * g.Y) / kRollingMass;                   // m/s²
+    const TRollingGround ground = GroundAt(p, x, y);
+    const TSurfaceGravity g = GravityAt(p, ground);
+    const double along = std::sqrt(g.X * g.X + g.Y * g.Y + g.Z * g.Z) / kRollingMass;            // m/s²
     const double resistance = m.ResistancePerG * g.Normal * (m.AlongSpin ? 1 : std::sqrt(2.0));  // m/s²
-    return along + resistance + m.Drag * speed * speed * std::sqrt(2.0);
+    // On curved ground the normal's pull that bends the path, at most
+    // speed² times the curvatures' size.
+    const double bending = speed * speed *
+                           std::sqrt(ground.ZXX * ground.ZXX + 2 * ground.ZXY * ground.ZXY + ground.ZYY * ground.ZYY);
+    return along + resistance + m.Drag * speed * speed * std::sqrt(p.Curved ? 3.0 : 2.0) + bending;
 }
 
 TRollingState RollingStep(const TRollingModel& m, const TSimParams& p, const TRollingState& s, double h) {

@@ -29,6 +29,20 @@
 // passes (one or two, as the bounce's speed of approach needs). The
 // stimpmeter's closed form (params/stimp.h) is this law on the flat green.
 //
+// On a curved green the centre rides on the surface Z(x, y) of a real green
+// (green_surface.h), and the law holds along it: with T the right-hand side
+// above in three dimensions (gravity (GX, GY, -G), the drag on each of the
+// frame's components, as the step takes it, and the rolling resistance
+// against the velocity along the ground, with the plane's G, as the step
+// takes it), the ground's normal N = (-ZX, -ZY, 1) takes T's part along it
+// and holds the centre on the ground (d²Z/dt² = ZX ax + ZY ay + V^T H V,
+// H the ground's curvatures):
+//
+//   (ax, ay) = (Tx, Ty) + (ZX, ZY) (T.N - V^T H V) / |N|².
+//
+// Like the step, it leaves out what a sphere rolling on curved ground has
+// beyond a point on it, of order r kappa (docs/green.md).
+//
 // Plain double arithmetic (+ - * / and square roots, no contraction), which
 // every processor rounds alike: the model gives the same bits on every build.
 #pragma once
@@ -48,16 +62,36 @@ double RollingShare(double e);
 // g Dt (m/s) per step.
 double MeanPasses(double e, double kick, double g_dt);
 
-// Gravity at a point of the green, in the green's frame (ball_state.h): the
-// in-plane components, downhill, and the normal one pressing the ball on it.
+// The ground a rolling ball's centre rides on at a point of the green, in
+// the green's frame (ball_state.h): the slopes and curvatures of the surface
+// Z(x, y) of its centre (green_surface.h's TCentreSurface). All 0 on the
+// plane, flat or tilted, and on a real green's cup plane.
+struct TRollingGround {
+    double ZX = 0, ZY = 0;            // dZ/dx, dZ/dy
+    double ZXX = 0, ZXY = 0, ZYY = 0; // 1/m, its second derivatives
+};
+
+// On a curved green (Params.Curved) the centre's surface there, its
+// curvatures as central differences of its slopes over kCurvatureSpan; else
+// the plane's zeros.
+TRollingGround GroundAt(const TSimParams& p, double x, double y);
+
+// Gravity at a point of the green, in the green's frame: its part along the
+// ground the centre rides on (downhill; Z is 0 on the plane) and the normal
+// load that the rolling resistance takes, which the step takes as the
+// plane's G everywhere (docs/green.md).
 struct TSurfaceGravity {
     double X = 0;       // m/s², along x
     double Y = 0;       // m/s², along y
+    double Z = 0;       // m/s², along z (the ground's tilt against the plane)
     double Normal = 0;  // m/s², along -z
 };
 
-// The one place where the surface enters the rolling model: on the plane,
-// flat or tilted, the constants Params.GX, Params.GY and Params.G.
+// On the plane, flat or tilted, the constants Params.GX, Params.GY and
+// Params.G; on a curved green the frame's gravity (GX, GY, -G) less its part
+// along the normal of `ground`. GroundAt and this are the only places where
+// the surface enters the rolling model.
+TSurfaceGravity GravityAt(const TSimParams& p, const TRollingGround& ground);
 TSurfaceGravity GravityAt(const TSimParams& p, double x, double y);
 
 // The mean law above, for one set of parameters.
@@ -74,12 +108,18 @@ struct TRollingModel {
 TRollingModel RollingModelOf(const TSimParams& p);
 
 // A rolling ball: its centre on the green, its velocity; the spin is V / r.
+// On a curved green (X, Y) is the centre's place in the frame's plane and
+// (VX, VY) its velocity's part there: the centre lies on the ground, at
+// GroundAt's height, and moves along it, VZ = ZX VX + ZY VY.
 struct TRollingState {
     double X = 0;   // m
     double Y = 0;   // m
     double VX = 0;  // m/s
     double VY = 0;  // m/s
 };
+
+// m/s, the speed of `s` along its ground.
+double RollingSpeed(const TRollingState& s, const TRollingGround& ground);
 
 // rad/s, the spin about the normal `wz` after `h` (s) of rolling: braked
 // towards 0 at the mean rate, and held there.

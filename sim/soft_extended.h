@@ -31,6 +31,15 @@
 // The operations every formula is made of, inlined into it: a call each
 // would cost as much as the operation.
 #define PUTT_SOFT_HOT [[gnu::always_inline]]
+// The conversion to double, as frequent as an operation: in the page's build
+// (WebAssembly) clang 14 calls it out of line, a tenth of a step's time, so
+// there its common case is inlined and the rest is a call. Elsewhere the
+// compiler decides, as before.
+#ifdef __EMSCRIPTEN__
+#define PUTT_SOFT_TO_DOUBLE_HOT [[gnu::always_inline]]
+#else
+#define PUTT_SOFT_TO_DOUBLE_HOT
+#endif
 
 namespace putt::detail {
 
@@ -86,7 +95,7 @@ public:
 
     // The value rounded to nearest even as a double; overflow gives an
     // infinity and raises overflow.
-    constexpr operator double() const;
+    PUTT_SOFT_TO_DOUBLE_HOT constexpr operator double() const;
     // Deleted so that std::sqrt(x), std::sin(x) or std::isnan(x) on this
     // type is ambiguous, a compile error, rather than silently computed in
     // double: the functions below are called unqualified.
@@ -125,6 +134,12 @@ public:
     constexpr SoftExt& operator/=(SoftExt b);
 
 private:
+#ifdef __EMSCRIPTEN__
+    // operator double() beyond its common case.
+    [[gnu::noinline]] static constexpr double ToDoubleRest(bool negative, int exponent_field,
+                                                           std::uint64_t significand);
+    constexpr double ToDoubleGeneral() const;
+#endif
     std::uint64_t sig_ = 0;  // significand, integer bit explicit (bit 63)
     // The sign and the biased exponent (0 to 0x7fff) apart, each in a word
     // of its own: packed into the 16 bits of the format, every operation
@@ -149,6 +164,20 @@ PUTT_SOFT_HOT constexpr Unpacked Unpack(SoftExt x) {
     return {x.Negative(), 1 - lead, x.Significand() << lead};
 }
 
+// The calls of the slow paths below in the page's build (WebAssembly): its C
+// ABI passes and returns a structure through memory, and a value whose
+// address goes to a call stays in memory, the fast path's too, with every
+// value it is merged with. There a slow path takes the fields one by one and
+// its result is copied out of the slot it was returned in, so that the
+// values of the formulas stay in the machine's registers.
+#ifdef __EMSCRIPTEN__
+#define PUTT_SOFT_FIELDS(x) (x).Negative(), (x).ExponentField(), (x).Significand()
+#define PUTT_SOFT_UNPACKED_FIELDS(u) (u).neg, (u).exp, (u).sig
+PUTT_SOFT_HOT constexpr SoftExt CopiedOut(const SoftExt& r) {
+    return SoftExt::FromBits(r.Negative(), r.ExponentField(), r.Significand());
+}
+#endif
+
 constexpr int CountLeadingZeros(u128 v) {
     const auto hi = static_cast<std::uint64_t>(v >> 64);
     return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
@@ -160,6 +189,61 @@ constexpr int CountLeadingZeros(u128 v) {
 PUTT_SOFT_HOT constexpr bool RoundsUp(std::uint64_t hi, std::uint64_t frac) {
     std::uint64_t sum = 0;
     return __builtin_add_overflow(frac, SoftExt::kIntegerBit - 1 + (hi & 1), &sum);
+}
+
+// WebAssembly (the page, web/) has 64-bit words but no 64 x 64 -> 128-bit
+// product and no 128 / 64-bit division, each one instruction on x86-64: its
+// compiler makes them calls of library functions for 128-bit integers (a
+// 128 x 128-bit product, a general 128-bit division). There the operations
+// below build them from 32-bit halves instead, inline, with the same
+// results; every other build keeps the 128-bit arithmetic. Both are
+// defined everywhere, so that native tests hold the halves to it.
+
+// a * b from four 32 x 32-bit products.
+PUTT_SOFT_HOT constexpr u128 MulWideByHalves(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a0 = a & 0xffffffff, a1 = a >> 32, b0 = b & 0xffffffff, b1 = b >> 32;
+    const std::uint64_t low = a0 * b0, cross1 = a0 * b1, cross2 = a1 * b0;
+    // The middle 32-bit column with its carries: below 3 * 2^32.
+    const std::uint64_t middle = (low >> 32) + (cross1 & 0xffffffff) + (cross2 & 0xffffffff);
+    const std::uint64_t hi = a1 * b1 + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32);
+    return u128{hi} << 64 | (middle << 32 | (low & 0xffffffff));
+}
+
+// The exact product of two 64-bit words.
+PUTT_SOFT_HOT constexpr u128 MulWide(std::uint64_t a, std::uint64_t b) {
+#ifdef __EMSCRIPTEN__
+    return MulWideByHalves(a, b);
+#else
+    return u128{a} * b;
+#endif
+}
+
+// floor((hi * 2^64 + lo) / d) and its remainder, for d with its top bit set
+// and hi < d (the quotient fits 64 bits), in two 32-bit digits of the
+// quotient, each from a 64 / 32-bit estimate by the divisor's top half that
+// is at most 2 too large and corrected (Knuth's algorithm D, Hacker's
+// Delight's divlu).
+PUTT_SOFT_HOT constexpr std::uint64_t DivideWideByHalves(std::uint64_t hi, std::uint64_t lo, std::uint64_t d,
+                                                         std::uint64_t& rem) {
+    const std::uint64_t d1 = d >> 32, d0 = d & 0xffffffff;
+    // One digit of (top * 2^32 + next) / d, top < d, next < 2^32; the
+    // remainder, below d, goes back through `top`.
+    const auto digit = [&](std::uint64_t& top, std::uint64_t next) {
+        std::uint64_t q = top / d1;
+        std::uint64_t r = top - q * d1;
+        while ((q >> 32) != 0 || q * d0 > (r << 32 | next)) {
+            --q;
+            r += d1;
+            if ((r >> 32) != 0) break;
+        }
+        top = (top << 32 | next) - q * d;  // exact modulo 2^64: the true remainder is below d
+        return q;
+    };
+    std::uint64_t top = hi;
+    const std::uint64_t q1 = digit(top, lo >> 32);
+    const std::uint64_t q0 = digit(top, lo & 0xffffffff);
+    rem = top;
+    return q1 << 32 | q0;
 }
 
 // Rounds m * 2^(exp - bias - 127), m with bit 127 set, plus a nonzero tail
@@ -205,7 +289,11 @@ constexpr SoftExt RoundPackGeneral(bool neg, int exp, u128 m, bool sticky) {
 PUTT_SOFT_HOT constexpr SoftExt RoundPack(bool neg, int exp, u128 m, bool sticky) {
     if (std::is_constant_evaluated()) return RoundPackGeneral(neg, exp, m, sticky);
     if (static_cast<unsigned>(exp - 1) >= SoftExt::kMaxField - 2) [[unlikely]]
+#ifdef __EMSCRIPTEN__
+        return CopiedOut(RoundPackSlow(neg, exp, m, sticky));
+#else
         return RoundPackSlow(neg, exp, m, sticky);
+#endif
     auto hi = static_cast<std::uint64_t>(m >> 64);
     const auto lo = static_cast<std::uint64_t>(m);
     // Round up when above half a unit, or at exactly half with an odd unit.
@@ -270,7 +358,17 @@ constexpr SoftExt AddUnpackedWide(Unpacked x, Unpacked y) {
     return RoundPack(x.neg, x.exp + 1 - s, r << s, false);
 }
 
+#ifdef __EMSCRIPTEN__
+[[gnu::noinline]] inline SoftExt AddUnpackedSlowFields(bool xn, int xe, std::uint64_t xs, bool yn, int ye,
+                                                       std::uint64_t ys) {
+    return AddUnpackedWide({xn, xe, xs}, {yn, ye, ys});
+}
+PUTT_SOFT_HOT inline SoftExt AddUnpackedSlow(Unpacked x, Unpacked y) {
+    return CopiedOut(AddUnpackedSlowFields(PUTT_SOFT_UNPACKED_FIELDS(x), PUTT_SOFT_UNPACKED_FIELDS(y)));
+}
+#else
 [[gnu::noinline]] inline SoftExt AddUnpackedSlow(Unpacked x, Unpacked y) { return AddUnpackedWide(x, y); }
+#endif
 
 // The same for two normal values, in 64-bit words: the significand of the
 // larger one and a word of fraction below it hold the exact sum or
@@ -337,7 +435,16 @@ constexpr SoftExt AddGeneral(SoftExt a, SoftExt b) {
     }
     return AddUnpackedWide(Unpack(a), Unpack(b));
 }
+#ifdef __EMSCRIPTEN__
+[[gnu::noinline]] inline SoftExt AddSlowFields(bool an, int ae, std::uint64_t as, bool bn, int be, std::uint64_t bs) {
+    return AddGeneral(SoftExt::FromBits(an, ae, as), SoftExt::FromBits(bn, be, bs));
+}
+PUTT_SOFT_HOT inline SoftExt AddSlow(SoftExt a, SoftExt b) {
+    return CopiedOut(AddSlowFields(PUTT_SOFT_FIELDS(a), PUTT_SOFT_FIELDS(b)));
+}
+#else
 [[gnu::noinline]] inline SoftExt AddSlow(SoftExt a, SoftExt b) { return AddGeneral(a, b); }
+#endif
 
 // Two normal operands inline, anything else out of line.
 PUTT_SOFT_HOT constexpr SoftExt Add(SoftExt a, SoftExt b) {
@@ -368,7 +475,7 @@ PUTT_SOFT_HOT constexpr SoftExt MulUnpacked(bool neg, Unpacked x, Unpacked y) {
             if (static_cast<unsigned>(e - 1) < SoftExt::kMaxField - 1) return SoftExt::FromBits(neg, e, y.sig);
         }
     }
-    const u128 p = u128{x.sig} * y.sig;  // in [2^126, 2^128)
+    const u128 p = MulWide(x.sig, y.sig);  // in [2^126, 2^128)
     const bool top = static_cast<bool>(p >> 127);
     return RoundPack(neg, x.exp + y.exp - SoftExt::kBias + top, top ? p : p << 1, false);
 }
@@ -382,7 +489,16 @@ constexpr SoftExt MulGeneral(SoftExt a, SoftExt b) {
     }
     return MulUnpacked(neg, Unpack(a), Unpack(b));
 }
+#ifdef __EMSCRIPTEN__
+[[gnu::noinline]] inline SoftExt MulSlowFields(bool an, int ae, std::uint64_t as, bool bn, int be, std::uint64_t bs) {
+    return MulGeneral(SoftExt::FromBits(an, ae, as), SoftExt::FromBits(bn, be, bs));
+}
+PUTT_SOFT_HOT inline SoftExt MulSlow(SoftExt a, SoftExt b) {
+    return CopiedOut(MulSlowFields(PUTT_SOFT_FIELDS(a), PUTT_SOFT_FIELDS(b)));
+}
+#else
 [[gnu::noinline]] inline SoftExt MulSlow(SoftExt a, SoftExt b) { return MulGeneral(a, b); }
+#endif
 
 PUTT_SOFT_HOT constexpr SoftExt Mul(SoftExt a, SoftExt b) {
     if (std::is_constant_evaluated()) return MulGeneral(a, b);
@@ -396,9 +512,9 @@ PUTT_SOFT_HOT constexpr SoftExt Mul(SoftExt a, SoftExt b) {
                        {false, b.ExponentField(), b.Significand()});
 }
 
-// floor((hi * 2^64 + lo) / d) and its remainder, for hi < d (the quotient
-// fits 64 bits): one divq on x86-64, where the compiler would call a 128-bit
-// division twice.
+// floor((hi * 2^64 + lo) / d) and its remainder, for d with its top bit set
+// and hi < d (the quotient fits 64 bits): one divq on x86-64, where the
+// compiler would call a 128-bit division twice.
 constexpr std::uint64_t DivideWide(std::uint64_t hi, std::uint64_t lo, std::uint64_t d, std::uint64_t& rem) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (!std::is_constant_evaluated()) {
@@ -406,6 +522,8 @@ constexpr std::uint64_t DivideWide(std::uint64_t hi, std::uint64_t lo, std::uint
         __asm__("divq %4" : "=a"(q), "=d"(rem) : "a"(lo), "d"(hi), "rm"(d) : "cc");
         return q;
     }
+#elif defined(__EMSCRIPTEN__)
+    return DivideWideByHalves(hi, lo, d, rem);
 #endif
     const u128 n = u128{hi} << 64 | lo;
     const auto q = static_cast<std::uint64_t>(n / d);
@@ -415,9 +533,34 @@ constexpr std::uint64_t DivideWide(std::uint64_t hi, std::uint64_t lo, std::uint
 
 PUTT_SOFT_HOT constexpr SoftExt DivUnpacked(bool neg, Unpacked x, Unpacked y);
 
+#ifdef __EMSCRIPTEN__
+// Div below where an operand is not normal.
+[[gnu::noinline]] inline SoftExt DivSlowFields(bool an, int ae, std::uint64_t as, bool bn, int be, std::uint64_t bs) {
+    const SoftExt a = SoftExt::FromBits(an, ae, as), b = SoftExt::FromBits(bn, be, bs);
+    const bool neg = an != bn;
+    if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
+    if (a.IsInf()) return b.IsInf() ? Invalid() : SoftExt::Infinity(neg);
+    if (b.IsInf()) return SoftExt::FromBits(neg, 0, 0);
+    if (b.IsZero()) {
+        if (a.IsZero()) return Invalid();
+        SoftRaise(FE_DIVBYZERO);
+        return SoftExt::Infinity(neg);
+    }
+    if (a.IsZero()) return SoftExt::FromBits(neg, 0, 0);
+    return DivUnpacked(neg, Unpack(a), Unpack(b));
+}
+#endif
+
 PUTT_SOFT_HOT constexpr SoftExt Div(SoftExt a, SoftExt b) {
     const bool neg = a.Negative() != b.Negative();
     if (!BothNormal(a, b)) [[unlikely]] {
+#ifdef __EMSCRIPTEN__
+        if (!std::is_constant_evaluated()) {
+            // A zero over a normal value, frequent in the formulas: a signed zero.
+            if (a.IsZero() && b.ExponentField() - 1u < SoftExt::kMaxField - 1u) return SoftExt::FromBits(neg, 0, 0);
+            return CopiedOut(DivSlowFields(PUTT_SOFT_FIELDS(a), PUTT_SOFT_FIELDS(b)));
+        }
+#endif
         if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
         if (a.IsInf()) return b.IsInf() ? Invalid() : SoftExt::Infinity(neg);
         if (b.IsInf()) return SoftExt::FromBits(neg, 0, 0);
@@ -471,13 +614,13 @@ inline std::uint64_t IntegerSqrt(u128 v) {
                                       : static_cast<std::uint64_t>(static_cast<std::int64_t>(guess - 0x1p63)) +
                                             (1ull << 63);
     // v - q^2, |v - q^2| < 2^80, as a signed number.
-    const auto residual = static_cast<i128>(v - u128{q} * q);
+    const auto residual = static_cast<i128>(v - MulWide(q, q));
     const auto step = static_cast<std::int64_t>(
         static_cast<double>(static_cast<std::int64_t>(residual >> 16)) * 0x1p16 / (2.0 * guess));
     const std::uint64_t corrected = q + static_cast<std::uint64_t>(step);
     q = step >= 0 && corrected < q ? ~0ull : corrected;  // not past 2^64 - 1
-    while (u128{q} * q > v) --q;
-    while (v - u128{q} * q > 2 * u128{q}) ++q;  // (q + 1)^2 <= v
+    while (MulWide(q, q) > v) --q;
+    while (v - MulWide(q, q) > 2 * u128{q}) ++q;  // (q + 1)^2 <= v
     return q;
 }
 
@@ -492,7 +635,7 @@ inline SoftExt Sqrt(SoftExt a) {
     const int shift = (e & 1) ? 63 : 64;
     const u128 v = u128{x.sig} << shift;
     const std::uint64_t q = IntegerSqrt(v);
-    const u128 rem = v - u128{q} * q;
+    const u128 rem = v - MulWide(q, q);
     // sqrt(v) >= q + 1/2 exactly when rem > q; it is never exactly q + 1/2.
     const std::uint64_t tail = rem > q ? SoftExt::kIntegerBit | 1 : (rem != 0);
     return RoundPack(false, (e - shift) / 2 + SoftExt::kBias + 63, u128{q} << 64 | tail, false);
@@ -624,6 +767,18 @@ constexpr SoftExt::operator double() const {
         q += soft::RoundsUp(q, sig_ << 53);
         return std::bit_cast<double>(sign | ((std::uint64_t(fe - 1) << 52) + q));
     }
+#ifdef __EMSCRIPTEN__
+    if (IsZero()) return std::bit_cast<double>(sign);  // frequent in the formulas
+    return ToDoubleRest(Negative(), ExponentField(), sig_);
+}
+
+constexpr double SoftExt::ToDoubleRest(bool negative, int exponent_field, std::uint64_t significand) {
+    return FromBits(negative, exponent_field, significand).ToDoubleGeneral();
+}
+
+constexpr double SoftExt::ToDoubleGeneral() const {
+    const std::uint64_t sign = Negative() ? 1ull << 63 : 0;
+#endif
     if (IsNaN()) {
         // The payload's top bits, quieted.
         if (IsSignalingNaN()) SoftRaise(FE_INVALID);
@@ -665,9 +820,24 @@ constexpr SoftExt::operator I() const {
 
 PUTT_SOFT_HOT constexpr SoftExt operator+(SoftExt a, SoftExt b) { return soft::Add(a, b); }
 // A NaN keeps its sign through a subtraction.
+#ifdef __EMSCRIPTEN__
+namespace soft {
+[[gnu::noinline]] inline SoftExt PropagateNaNFields(bool an, int ae, std::uint64_t as, bool bn, int be,
+                                                    std::uint64_t bs) {
+    return PropagateNaN(SoftExt::FromBits(an, ae, as), SoftExt::FromBits(bn, be, bs));
+}
+}  // namespace soft
+#endif
 PUTT_SOFT_HOT constexpr SoftExt operator-(SoftExt a, SoftExt b) {
-    if (!soft::BothNormal(a, b)) [[unlikely]]
+    if (!soft::BothNormal(a, b)) [[unlikely]] {
+#ifdef __EMSCRIPTEN__
+        if (!std::is_constant_evaluated())
+            return a.IsNaN() || b.IsNaN()
+                       ? soft::CopiedOut(soft::PropagateNaNFields(PUTT_SOFT_FIELDS(a), PUTT_SOFT_FIELDS(b)))
+                       : soft::Add(a, -b);
+#endif
         return a.IsNaN() || b.IsNaN() ? soft::PropagateNaN(a, b) : soft::Add(a, -b);
+    }
     return soft::Add(a, -b);
 }
 PUTT_SOFT_HOT constexpr SoftExt operator*(SoftExt a, SoftExt b) { return soft::Mul(a, b); }
@@ -766,7 +936,16 @@ PUTT_SOFT_MIXED(>=)
 
 // The <cmath> functions the formulas use, found by argument-dependent lookup
 // (`using std::sqrt; sqrt(x)` serves long double and SoftExt alike).
+#ifdef __EMSCRIPTEN__
+namespace soft {
+[[gnu::noinline]] inline SoftExt SqrtFields(bool neg, int exp, std::uint64_t sig) {
+    return Sqrt(SoftExt::FromBits(neg, exp, sig));
+}
+}  // namespace soft
+PUTT_SOFT_HOT inline SoftExt sqrt(SoftExt x) { return soft::CopiedOut(soft::SqrtFields(PUTT_SOFT_FIELDS(x))); }
+#else
 inline SoftExt sqrt(SoftExt x) { return soft::Sqrt(x); }
+#endif
 constexpr SoftExt fabs(SoftExt x) { return SoftExt::FromBits(false, x.ExponentField(), x.Significand()); }
 constexpr SoftExt floor(SoftExt x) { return soft::RoundToIntegral(x, true); }
 // The nearest integer, halves to the even one (whatever the rounding mode).

@@ -4,6 +4,7 @@
 import { Simulation } from "./simulation.js";
 import { ParamsPanel } from "./params_panel.js";
 import { BenchPanel } from "./bench.js";
+import { GreenPanel } from "./green_panel.js";
 
 const kTimerInterval = 30; // ms between two ticks of the run timer
 
@@ -28,6 +29,8 @@ export class Form1 {
     // Messages whose box the user has closed since the last button pressed or
     // input edited: they are not shown again until then (see reportError).
     this.mutedErrors = new Set();
+    // Called after each step or tick, with the readouts (the green's path).
+    this.afterSteps = [];
 
     // A button pressed or an input edited is the user acting again: muted
     // messages may show again, also one raised by this very press.
@@ -115,6 +118,7 @@ export class Form1 {
   showReadouts() {
     this.Label1.textContent = this.sim.timeCaption(this.separator);
     this.Label2.textContent = this.sim.positionCaption(this.separator);
+    for (const after of this.afterSteps) after();
   }
 
   // One box at a time, and no box again for a message the user has closed
@@ -145,8 +149,10 @@ async function main() {
   const form = new Form1(sim, decimalSeparatorOf(undefined));
   const params = new ParamsPanel(form, sim);
   const bench = new BenchPanel(form, sim);
+  const green = new GreenPanel(form, sim, params);
+  await green.ready;
   // For the browser tests: the window, the module, the panels.
-  window.puttPage = { form, sim, params, bench, ready: true };
+  window.puttPage = { form, sim, params, bench, green, ready: true };
 }
 
 main();

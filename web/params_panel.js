@@ -35,6 +35,15 @@ export class ParamsPanel {
     this.form.run(() => this.use());
   }
 
+  // A parameter file made by the page (the green's), shown and used as one
+  // chosen under `name`.
+  useText(text, name) {
+    this.ParamsText.value = text;
+    this.name = name;
+    this.ParamsFile.value = "";
+    this.use();
+  }
+
   use() {
     try {
       this.sim.useParams(this.ParamsText.value, this.name);

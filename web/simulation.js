@@ -89,6 +89,30 @@ export class Simulation {
     this.check(this.withBytes([text, name], (t, tn, n, nn) => this.m._putt_use_params(t, tn, n, nn)));
   }
   useDefaultParams() { this.m._putt_use_default_params(); }
+  // A file in the module's memory, for a parameter file to name (bytes: a
+  // Uint8Array).
+  writeFile(filePath, bytes) {
+    const m = this.m;
+    const pointer = m._malloc(Math.max(bytes.length, 1));
+    try {
+      m.HEAPU8.set(bytes, pointer);
+      this.check(this.withBytes([filePath], (p, pn) => m._putt_write_file(p, pn, pointer, bytes.length)));
+    } finally {
+      m._free(pointer);
+    }
+  }
+  // The ball's centre in the raster's coordinates [east, north, height] on
+  // a real green; null without one.
+  ballOnRaster() {
+    const m = this.m;
+    const pointer = m._malloc(24);
+    try {
+      if (m._putt_ball_on_raster(pointer) !== 0) return null;
+      return Array.from(new Float64Array(m.HEAPU8.buffer, pointer, 3));
+    } finally {
+      m._free(pointer);
+    }
+  }
   paramsInUse() {
     this.m._putt_params_in_use();
     return this.text();

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "params/params_file.h"
 #include "sim/ball_state.h"
 #include "sim/float_errors.h"
+#include "sim/green_surface.h"
 #include "sim/initial_position.h"
 #include "sim/step.h"
 #include "sim/user_params.h"
@@ -169,6 +172,31 @@ EMSCRIPTEN_KEEPALIVE void putt_params_in_use() { Text = NonDefaultParams(UserPar
 // Into Text: the parameter file of the defaults, every key with its unit, as
 // `putt params` prints it.
 EMSCRIPTEN_KEEPALIVE void putt_default_params_file() { Text = ParamsFileText(TUserParams{}, 5); }
+
+// A file of the page's own (a shipped green's heights text, fetched by the
+// page) written where the parameter file names it, in the module's memory.
+EMSCRIPTEN_KEEPALIVE int putt_write_file(const char* path, std::size_t path_size, const char* bytes,
+                                         std::size_t size) {
+    return Guarded([&] {
+        const std::filesystem::path file(std::string(path, path_size));
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes, static_cast<std::streamsize>(size));
+        if (!out) throw std::runtime_error(file.string() + ": cannot be written");
+    });
+}
+
+// The ball's centre in the raster's coordinates (metres east, north, and
+// the height) on a real green, into `xyz`; 0, or 1 without a real green.
+EMSCRIPTEN_KEEPALIVE int putt_ball_on_raster(double* xyz) {
+    const auto surface = GreenSurfaceOf(UserParams);
+    if (!surface) return 1;
+    const TRasterPoint p = surface->ToRaster(Ball.X, Ball.Y, Ball.Z);
+    xyz[0] = p.X;
+    xyz[1] = p.Y;
+    xyz[2] = p.Z;
+    return 0;
+}
 
 EMSCRIPTEN_KEEPALIVE const char* putt_text() { return Text.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t putt_text_size() { return Text.size(); }

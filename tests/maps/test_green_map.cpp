@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "early_and_full.h"
 #include "green_grids.h"
@@ -53,14 +54,19 @@ TMapGrid AimGrid(const TUserParams& params, TAxis speed, TAxis aim, double limit
     return g;
 }
 
-TEST(GreenMap, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
-    const TMapGrid grids[] = {
+// With the rolling approach too: the rules look at the ball the model
+// leaves on the surface, on the same checks.
+class GreenMapByApproach : public ::testing::TestWithParam<TApproach> {};
+
+TEST_P(GreenMapByApproach, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
+    TMapGrid grids[] = {
         // Short, holed, or down through the hole into the bowl, where the
         // energy rule decides them.
         AimGrid(BowlGreen(), {1.1, 1.4, 0.15}, {-3, 3, 3}, 2.5),
         // Over the ridge: short, holed, still moving at the limit, off the green.
         AimGrid(RidgeGreen(), {1.6, 3.2, 0.8}, {-4, 4, 4}, 2.5),
     };
+    for (TMapGrid& g : grids) g.Approach = GetParam();
     std::map<TOutcome, int> outcomes;
     int decided_out = 0, decided_holed = 0;
     for (const TMapGrid& g : grids)
@@ -79,6 +85,9 @@ TEST(GreenMap, DecidedEarlyGivesTheOutcomeOfRunningToRest) {
     EXPECT_GT(decided_holed, 0);
     EXPECT_GT(decided_out, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Approaches, GreenMapByApproach, ::testing::Values(TApproach::Exact, TApproach::Rolling),
+                         [](const auto& info) { return std::string(ApproachName(info.param)); });
 
 // Each rule on one side of its condition, on the bowl.
 TEST(GreenMap, RulesOnAGreen) {

@@ -3,16 +3,20 @@
 // green", at the very step it left, whatever watches the putt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "green_grids.h"
 #include "outcome_printer.h"
 #include "putts/putt_run.h"
+#include "putts/rolling_approach.h"
 #include "sim/green_surface.h"
+#include "sim/initial_position.h"
 #include "sim/step.h"
 #include "sim/user_params.h"
 #include "../sim/state_bits.h"
@@ -134,6 +138,94 @@ TEST_F(GreenPutts, WithoutAnOutlineTheDataIsTheGreen) {
     const TPuttResult slow = PuttOn(set, "1", "0");
     EXPECT_NE(slow.Outcome, TOutcome::OffGreen);
     EXPECT_TRUE(slow.AtRest);
+}
+
+// On a curved green the model takes the ball that starts rolling on the
+// surface, and not one that hops off it or slides; each millisecond it
+// leaves the ball on the surface its centre rides on, moving along it and
+// rolling without slipping about its normal, with the spin about the normal
+// it carries.
+TEST_F(GreenPutts, TheRollingApproachRollsTheBallOnTheSurface) {
+    UseUserParams(DiscGreen(2));
+    ASSERT_TRUE(Params.Curved);
+    const double r = Params.BallRadius;
+    for (const auto& [name, spoil, taken] :
+         {std::tuple<const char*, void (*)(TBallState&), bool>{"rolling", [](TBallState&) {}, true},
+          {"spinning about the normal",
+           [](TBallState& b) {
+               const TCentreSurface c = CentreSurface(Params.Surface->At(b.X, b.Y), Params.BallRadius);
+               const double length = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY);  // 10 rad/s along n:
+               b.WX -= 10 * c.ZX / length;
+               b.WY -= 10 * c.ZY / length;
+               b.WZ += 10 / length;
+           },
+           true},
+          {"spinning about the frame's z", [](TBallState& b) { b.WZ += 10; }, false},  // slides: n is tilted
+          {"hopping", [](TBallState& b) { b.Z += 1e-6; }, false},
+          {"sliding", [](TBallState& b) { b.WY *= 0.9; }, false}}) {
+        SetInitialPosition("1.4", "0", '.', "-30");
+        spoil(Ball);
+        TRollingApproach rolling(kDefaultHandover);
+        rolling.Update();
+        EXPECT_EQ(rolling.Active(), taken) << name;
+    }
+    SetInitialPosition("1.4", "0", '.', "-30");
+    TRollingApproach rolling(kDefaultHandover);
+    rolling.Update();
+    for (int ms = 0; ms < 400 && rolling.Active(); ++ms) {
+        ASSERT_TRUE(rolling.Advance(1000));
+        const TBallState& b = Ball;
+        const TCentreSurface c = CentreSurface(Params.Surface->At(b.X, b.Y), r);
+        const double length = std::sqrt(1 + c.ZX * c.ZX + c.ZY * c.ZY);
+        const double n[3] = {-c.ZX / length, -c.ZY / length, 1 / length};
+        EXPECT_NEAR(b.Z, c.Z, 1e-15) << ms;
+        EXPECT_NEAR(b.VX * n[0] + b.VY * n[1] + b.VZ * n[2], 0, 1e-15) << ms;
+        // The contact point's velocity V - r W x n.
+        EXPECT_NEAR(b.VX - r * (b.WY * n[2] - b.WZ * n[1]), 0, 1e-14) << ms;
+        EXPECT_NEAR(b.VY - r * (b.WZ * n[0] - b.WX * n[2]), 0, 1e-14) << ms;
+        EXPECT_NEAR(b.VZ - r * (b.WX * n[1] - b.WY * n[0]), 0, 1e-14) << ms;
+        rolling.Update();
+    }
+    EXPECT_GT(std::hypot(Ball.X + Params.Surface->StartDistance(), Ball.Y), 0.3) << "it rolled over the undulations";
+}
+
+// The rolling approach on a curved green ends every putt as the exact
+// simulation does: holed, lipped out, missed short or wide, and off the
+// green (the model's roll ends where it would carry the ball off, and the
+// step finds the step that leaves it), at rest within 1 mm per metre of
+// the exact ball, or leaving the green within 1 mm per metre of where it
+// leaves; the model rolls most of each putt that leaves.
+TEST_F(GreenPutts, TheRollingApproachEndsPuttsAsTheExactOnes) {
+    const TUserParams set = DiscGreen(2);
+    struct TCase {
+        const char *Speed, *Aim;
+    } cases[] = {{"1.1", "0"}, {"1.5", "3"}, {"1.7", "0"}, {"1.5", "-9"}, {"3", "5"}};
+    std::vector<TOutcome> seen;
+    for (const TCase& c : cases) {
+        UseUserParams(set);
+        TPuttSetup setup{c.Speed, "0", StepsForTime(8, set.Dt)};
+        setup.AimText = c.Aim;
+        SetInitialPosition(c.Speed, "0", '.', c.Aim);
+        const TBallState start = Ball;
+        const TPuttResult exact = RunPutt(setup);
+        setup.Approach = TApproach::Rolling;
+        const TPuttResult rolled = RunPutt(setup);
+        const std::string name = std::string(c.Speed) + " m/s at " + c.Aim;
+        EXPECT_EQ(rolled.Outcome, exact.Outcome) << name;
+        EXPECT_EQ(rolled.Ended, exact.Ended) << name;
+        const double travelled = std::hypot(exact.Final.X - start.X, exact.Final.Y - start.Y);  // m, straight
+        const double apart = std::hypot(rolled.Final.X - exact.Final.X, rolled.Final.Y - exact.Final.Y);  // m
+        EXPECT_LT(apart, 1e-3 * travelled) << name;
+        if (exact.Outcome == TOutcome::OffGreen) {
+            EXPECT_GT(static_cast<double>(rolled.RolledSteps) / static_cast<double>(rolled.Steps), 0.9) << name;
+        }
+        std::printf("%s: %s, %.4f m, the rolling approach %.2e m apart, %.0f %% of the steps rolled\n", name.c_str(),
+                    std::string(OutcomeName(exact.Outcome)).c_str(), travelled, apart,
+                    100.0 * static_cast<double>(rolled.RolledSteps) / static_cast<double>(rolled.Steps));
+        seen.push_back(exact.Outcome);
+    }
+    for (TOutcome o : {TOutcome::Holed, TOutcome::LippedOut, TOutcome::Missed, TOutcome::OffGreen})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), o), seen.end()) << OutcomeName(o);
 }
 
 TEST_F(GreenPutts, OffTheGreenReadsBack) {

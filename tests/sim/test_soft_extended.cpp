@@ -206,6 +206,33 @@ TEST(SoftExtended, QuotientsAtTheEdgesOfTheirFirstBitMatchTheX87) {
                 }
 }
 
+// The 128-bit product and quotient from 32-bit halves (the page's build)
+// against the compiler's 128-bit arithmetic, on random words and on those
+// that decide a carry or a correction of a quotient digit: all ones, a lone
+// top bit, halves of all ones or zero, dividends just below the divisor.
+TEST(SoftExtended, HalvesGiveThe128BitProductAndQuotient) {
+    std::vector<std::uint64_t> words = {0, 1, 0xffffffff, 1ull << 32, 0xffffffff00000000, 0x80000000ffffffff,
+                                        SoftExt::kIntegerBit, SoftExt::kIntegerBit + 1, ~0ull, ~0ull - 1,
+                                        0xb504f333f9de6484, 0x8000000100000000};
+    Operands gen;
+    for (int i = 0; i < 2000; ++i) words.push_back(gen.Bits64() >> gen.Uniform(0, 1) * gen.Uniform(0, 63));
+    int wrong = 0;
+    for (const std::uint64_t a : words)
+        for (const std::uint64_t b : words) {
+            wrong += soft::MulWideByHalves(a, b) != u128{a} * b;
+            // Divisors with the top bit set; the dividend's high word below
+            // the divisor: a, or the divisor less a small amount.
+            const std::uint64_t d = b | SoftExt::kIntegerBit;
+            for (const std::uint64_t hi : {a % d, d - 1 - (a & 3)}) {
+                const u128 n = u128{hi} << 64 | (a ^ b);
+                std::uint64_t rem = 0;
+                const std::uint64_t q = soft::DivideWideByHalves(hi, a ^ b, d, rem);
+                wrong += q != static_cast<std::uint64_t>(n / d) || rem != static_cast<std::uint64_t>(n % d);
+            }
+        }
+    EXPECT_EQ(wrong, 0) << "of " << words.size() * words.size() << " pairs";
+}
+
 // The doubles a conversion tells apart: zeros, subnormals, the ends of the
 // normal range, infinities and NaN, each with either sign.
 TEST(SoftExtended, DoublesAtTheEdgesOfTheirKindsConvertAsTheX87) {

@@ -1,13 +1,14 @@
 // The rolling model (sim/rolling.h) against the time step it stands for: a
-// ball rolled from the start on the flat green and on slopes of -6 % to
-// +6 %, up, down and across, by the step and by the model, slows to the
-// speed at which the rolling approach hands it back to the step (it then
-// comes to rest within a tenth of a millimetre) at the same place and time,
-// within 0.05 % of the distance and the time.
+// ball rolled from the start on the flat green, on slopes of -6 % to +6 %,
+// up, down and across, and on real greens' curved ground, by the step and
+// by the model, slows to the speed at which the rolling approach hands it
+// back to the step (it then comes to rest within a tenth of a millimetre)
+// at the same place and time, within 0.05 % of the distance and the time.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "putts/rolling_approach.h"
@@ -15,6 +16,7 @@
 #include "sim/rolling.h"
 #include "sim/step.h"
 #include "sim/user_params.h"
+#include "green_grids.h"
 
 namespace putt {
 namespace {
@@ -28,13 +30,15 @@ struct TStop {
     double X = 0, Y = 0;  // m
 };
 
-// The step's tally: the first step after which the speed is below kStopSpeed.
+// The step's tally: the first step after which the speed is below kStopSpeed
+// (on a curved green the speed along the ground, VZ with it).
 struct TStopWatch {
     bool Stopped = false;
     TStop At;
     void BeforeStep() {}
     void AfterStep() {
-        if (Stopped || Ball.VX * Ball.VX + Ball.VY * Ball.VY >= kStopSpeed * kStopSpeed) return;
+        const double vz2 = Params.Curved ? Ball.VZ * Ball.VZ : 0;  // m²/s²
+        if (Stopped || Ball.VX * Ball.VX + Ball.VY * Ball.VY + vz2 >= kStopSpeed * kStopSpeed) return;
         Stopped = true;
         At = {Ball.Time, Ball.X, Ball.Y};
     }
@@ -53,7 +57,7 @@ TStop ByTheModel(double limit) {
     const TSimParams& p = Params;
     const TRollingModel m = RollingModelOf(p);
     TRollingState s{Ball.X, Ball.Y, Ball.VX, Ball.VY};
-    const auto speed = [](const TRollingState& s) { return std::sqrt(s.VX * s.VX + s.VY * s.VY); };
+    const auto speed = [&](const TRollingState& s) { return RollingSpeed(s, GroundAt(p, s.X, s.Y)); };
     double t = 0, h = 1e-3;  // s
     while (t < limit) {
         const TRollingState next = RollingStep(m, p, s, h);
@@ -118,6 +122,54 @@ TEST(Validation, RollingModelStopsWhereAndWhenTheStepDoes) {
         EXPECT_LT(apart / rolled, kTolerance) << row.Name;
         EXPECT_NEAR(model.Time / step.Time, 1, kTolerance) << row.Name;
     }
+}
+
+// On curved ground (an in-memory real green, the hole far off the ball's
+// path): undulations of a few centimetres with slopes of a few percent,
+// crossed in several directions, and a bowl of curvature 0.05 /m (a radius
+// of 20 m) rolled down into and up out of, where the ground's normal bends
+// the path by v² kappa, a twentieth of g at 1 m/s.
+TEST(Validation, RollingModelOnCurvedGroundStopsWhereAndWhenTheStepDoes) {
+    using namespace putt::test;
+    const auto undulating = GridOf(64, 64, 0.25, Undulating());
+    const auto bowl = GridOf(64, 64, 0.25, Bowl(0.03, East(8), North(8)));
+    // The hole in the undulations' north-east, the ball 5.4 m from it; in
+    // the bowl 0.9 m south of its bottom, the ball 1.8 m east of it.
+    const TUserParams on_undulations = OnGrid(undulating, East(13.3), North(3.1), East(8.2), North(5));
+    const TUserParams in_bowl = OnGrid(bowl, East(8), North(8.9), East(9.8), North(8));
+    struct TCase {
+        const char* Name;
+        const TUserParams& Set;
+        const char* Speed;
+        const char* Aim;
+        double DragScale = 1;
+    } cases[] = {
+        {"undulations, aim -30", on_undulations, "1.6", "-30"},
+        {"undulations, aim 40", on_undulations, "1.6", "40"},
+        {"undulations, aim 150", on_undulations, "1.4", "150"},
+        {"undulations, 30 times the drag", on_undulations, "1.6", "-30", 30},
+        {"bowl, down and up across", in_bowl, "1.5", "-60"},
+        {"bowl, up and back down", in_bowl, "1.2", "160"},
+    };
+    for (const TCase& c : cases) {
+        TUserParams set = c.Set;
+        set.DragCoefFree *= c.DragScale;
+        set.DragCoefSurface *= c.DragScale;
+        UseUserParams(set);
+        ASSERT_TRUE(Params.Curved) << c.Name;
+        SetInitialPosition(c.Speed, "0", '.', c.Aim);
+        const TBallState start = Ball;
+        const TStop model = ByTheModel(20);
+        const TStop step = ByTheStep(20);
+        const double rolled = std::hypot(step.X - start.X, step.Y - start.Y);  // m, straight
+        const double apart = std::hypot(model.X - step.X, model.Y - step.Y);    // m
+        std::printf("%-32s %s m/s: the step %.6f m in %.6f s, the model %+.3e of the distance, %+.3e of the time\n",
+                    c.Name, c.Speed, rolled, step.Time, apart / rolled, model.Time / step.Time - 1);
+        EXPECT_GT(std::hypot(step.X, step.Y), 1) << c.Name << ": the hole is no part of it";
+        EXPECT_LT(apart / rolled, kTolerance) << c.Name;
+        EXPECT_NEAR(model.Time / step.Time, 1, kTolerance) << c.Name;
+    }
+    UseUserParams(TUserParams{});
 }
 
 }  // namespace

@@ -69,5 +69,6 @@ url=$(head -n 1 url.txt)
 
 cd "$work"
 HOME="$work/home" TMPDIR="$work" PAGE_URL="$url" REF_DIR="$work/ref" PROFILE_DIR="$work/profile" \
-  SCREENSHOT="$out/page.png" DRIVER="$driver" \
+  PUTT="$native/cli/putt" GREENS_DIR="$source_dir/data/greens" WORK_DIR="$work/ref" \
+  SCREENSHOT="$out/page.png" GREEN_SCREENSHOT="$out/green.png" DRIVER="$driver" \
   node "$here/page_test.mjs"

@@ -5,12 +5,13 @@
 // serves the page (PAGE_URL).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { inflateSync } from "node:zlib";
 import path from "node:path";
 
 const { chromium } = await import(path.join(process.env.DRIVER, "index.mjs"));
-const ref = (name) => path.join(process.env.REF_DIR, name);
+const ref = (name) => path.isAbsolute(name) ? name : path.join(process.env.REF_DIR, name);
 const refText = (name) => readFileSync(ref(name), "utf8").trimEnd();
 
 const kSteps = 2000; // steps per tick of the run timer
@@ -318,6 +319,66 @@ test("a parameter file chosen or pasted: the reader's messages, and a sloped put
   await ticks(Math.floor((last - 100000) / kSteps));
   await page.evaluate((n) => window.puttPage.sim.steps(n), (last - 100000) % kSteps);
   assertSameState(await pageState(), course.get(last), `${last} steps on the slope`);
+
+  await page.click("#ParamsDefaults");
+  assert.equal(await text("#ParamsInUse"), "Parameters: the defaults");
+});
+
+// The parameter file the green panel made, for `putt` natively: the heights
+// text named where the sources keep it.
+function nativeGreenParams(pageText, name) {
+  const file = path.join(process.env.WORK_DIR, name);
+  writeFileSync(file, pageText.replace("/greens/", `${process.env.GREENS_DIR}/`));
+  return file;
+}
+
+// `putt`'s error message for a parameter file, in the page's terms.
+function nativeMessage(args) {
+  try {
+    execFileSync(process.env.PUTT, args, { stdio: ["ignore", "ignore", "pipe"] });
+  } catch (error) {
+    return error.stderr.toString().trimEnd().replace(/^putt: error: /, "")
+      .replaceAll(`${process.env.GREENS_DIR}/`, "/greens/").replace(process.env.WORK_DIR + "/", "");
+  }
+  return null;
+}
+
+test("the shipped green: clicks place the ball and the hole, the reader refuses a steep hole, the putt as putt's", async () => {
+  await typeInto("#Edit1", "1.95");
+  // A hole where the green falls 10 %: the reader's refusal, as putt's.
+  await page.click("#GreenCanvas", { position: { x: 301, y: 352 } });
+  await page.click("#GreenCanvas", { position: { x: 223, y: 223 } });
+  const steepText = await page.inputValue("#ParamsText");
+  assert.match(steepText, /surface = "\/greens\/crooked_tree_hole_07.heights"/);
+  const steep = nativeGreenParams(steepText, "green.toml");
+  const refused = nativeMessage(["run", "--params", steep]);
+  assert.match(refused, /too steep to cut a cup/);
+  assert.equal(await errorShown(), refused);
+  await closeError();
+  assert.equal(await text("#ParamsInUse"), "Parameters: the defaults");
+
+  // The refused hole is taken away and the ball stays: the next click is
+  // the hole, where one may be cut (that of
+  // docs/examples/green-crooked-tree-07.toml, to a pixel).
+  assert.equal(await text("#GreenStatus"), "Click where the hole is to be cut.");
+  await page.click("#GreenCanvas", { position: { x: 334, y: 289 } });
+  assert.equal(await errorShown(), null);
+  const greenText = await page.inputValue("#ParamsText");
+  const file = nativeGreenParams(greenText, "green.toml");
+  execFileSync(process.env.PUTT, ["run", "--params", file, "--speed", "1.95", "--csv",
+    path.join(process.env.WORK_DIR, "green.csv"), "--every", "1000"], { stdio: "ignore" });
+  const course = readCourse(path.join(process.env.WORK_DIR, "green.csv"));
+  assertSameState(await pageState(), course.get(0), "the start on the green");
+  await ticks(100000 / kSteps);
+  assertSameState(await pageState(), course.get(100000), "100,000 steps on the green");
+  const last = Math.max(...course.keys());
+  await ticks(Math.floor((last - 100000) / kSteps));
+  await page.evaluate((n) => window.puttPage.sim.steps(n), (last - 100000) % kSteps);
+  assertSameState(await pageState(), course.get(last), `${last} steps on the green, where putt's ends`);
+  // The path drawn: a point per tick, from the start towards the hole.
+  const drawn = await page.evaluate(() => window.puttPage.green.path.length);
+  assert.ok(drawn >= Math.floor(last / kSteps), `${drawn} points of the path`);
+  await page.locator("#GreenPanel").screenshot({ path: process.env.GREEN_SCREENSHOT });
 
   await page.click("#ParamsDefaults");
   assert.equal(await text("#ParamsInUse"), "Parameters: the defaults");
