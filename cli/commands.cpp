@@ -82,6 +82,12 @@ void PrintSummary(std::ostream& out, const TPuttResult& r) {
         << " after " << r.Steps << " steps\n";
     out << "final position: x = " << g(r.Final.X) << " m, y = " << g(r.Final.Y) << " m, z = " << g(r.Final.Z)
         << " m\n";
+    if (Params.Surface) {
+        // On a real green, where the centre ended in the raster's own
+        // coordinates (metres east and north), to a tenth of a millimetre.
+        const TRasterPoint p = Params.Surface->ToRaster(r.Final.X, r.Final.Y, r.Final.Z);
+        out << "on the raster: x = " << FormatFixed(p.X, 4) << " m, y = " << FormatFixed(p.Y, 4) << " m\n";
+    }
     out << "steps touching: green " << r.StepsTouching(skGreen) << ", bottom " << r.StepsTouching(skBottom)
         << ", wall " << r.StepsTouching(skWall) << ", rim " << r.StepsTouching(skRim) << '\n';
     out << "deepest point: z = " << g(r.DeepestZ) << " m at t = " << g(r.DeepestTime) << " s\n";

@@ -194,7 +194,8 @@ int RunTool(int argc, char** argv) {
         ->type_name("N")->transform(kWholeNumber);
     run_cmd->add_option("--path", run.PathPrefix,
                         "draw the ball centre's path, coloured by time, over the views of the final state as\n"
-                        "PREFIX-path-top.png, PREFIX-path-side.png")
+                        "PREFIX-path-top.png, PREFIX-path-side.png; on a real green also over the green's\n"
+                        "picture as PREFIX-path-green.png")
         ->type_name("PREFIX");
     run_cmd->add_option("--film", run.FilmPath, "write a film of both views as an animated GIF")->type_name("FILE");
     run_cmd->add_option("--film-every", run.FilmEvery, "simulated time between film frames (ms, default 10)")

@@ -1,14 +1,24 @@
 #include "cli/run_pictures.h"
 
 #include <cmath>
+#include <filesystem>
 
+#include "pictures/green_picture.h"
 #include "putts/number_format.h"
 #include "pictures/path_pictures.h"
 #include "pictures/run_plot.h"
+#include "sim/angles.h"
+#include "sim/green_surface.h"
 #include "sim/number_text.h"
+#include "sim/step.h"
 
 namespace putt::cli {
 namespace {
+
+// m of green shown around the putt's course and the hole in
+// PREFIX-path-green.png: the putt's region, large enough for its break to
+// show, with the contours it crossed around it.
+constexpr double kPathGreenAround = 1.5;
 
 // Steps between film frames for --film-every (ms of simulated time).
 std::int64_t FrameStepsOf(const std::string& text) {
@@ -48,6 +58,7 @@ void TRunPictures::Open(const TRunArgs& a, TOutputSet& outputs) {
     if (!a.PathPrefix.empty()) {
         path_top_ = &outputs.Add(a.PathPrefix + "-path-top.png");
         path_side_ = &outputs.Add(a.PathPrefix + "-path-side.png");
+        if (Params.Surface) path_green_ = &outputs.Add(a.PathPrefix + "-path-green.png");
     }
     if (!a.PlotPath.empty()) plot_ = &outputs.Add(a.PlotPath);
     if (!a.FilmPath.empty()) {
@@ -57,6 +68,39 @@ void TRunPictures::Open(const TRunArgs& a, TOutputSet& outputs) {
 }
 
 TRunPictures::~TRunPictures() = default;
+
+TChartImage TRunPictures::DrawOnTheGreen(const TRunArgs& a, const TPuttResult& r) const {
+    // The course in the raster's coordinates: the centre's place over the
+    // green, its height along the plane's normal included (a fraction of a
+    // millimetre sideways).
+    const TGreenSurface& green = *Params.Surface;
+    TGreenCourse course;
+    course.Outcome = OutcomeName(r.Outcome);
+    course.Points.reserve(course_->Samples().size());
+    for (const TCourseSample& s : course_->Samples()) {
+        const TRasterPoint p = green.ToRaster(s.X, s.Y, s.Z);
+        course.Points.push_back({p.X, p.Y});
+    }
+    // The line it was struck along, as far as the hole: its direction in
+    // the frame is the aim's, from +x towards +y.
+    if (!course_->Samples().empty()) {
+        const TCourseSample& start = course_->Samples().front();
+        double c = 1, s = 0;
+        CosSinDegrees(TextToFloat(a.Aim, '.'), c, s);
+        const double d = std::hypot(start.X, start.Y);  // m, to the hole's centre
+        const TRasterPoint end = green.ToRaster(start.X + d * c, start.Y + d * s, start.Z);
+        course.AimedAt = TGreenPoint{end.X, end.Y};
+    }
+    TGreenPictureOptions options;
+    const std::string offset = TextToFloat(a.Offset, '.') != 0 ? ", offset " + a.Offset + " m" : std::string();
+    const std::string aim = TextToFloat(a.Aim, '.') != 0 ? ", aim " + a.Aim + " degrees" : std::string();
+    options.Title = std::filesystem::path(green.Grid().Source).filename().string() + ": putt at " + a.Speed +
+                    " m/s" + offset + aim + ", " + course.Outcome;
+    const TRasterPoint hole = green.ToRaster(0, 0, 0);
+    options.Hole = TGreenPoint{hole.X, hole.Y};
+    options.Around = kPathGreenAround;
+    return DrawGreenPicture(green.Grid(), options, &course);
+}
 
 std::int64_t TRunPictures::ObserveEvery() const { return course_ ? 1 : frame_steps_; }
 
@@ -81,6 +125,7 @@ void TRunPictures::Finish(const TRunArgs& a, const TPuttResult& r) {
         pictures.Top.WritePng(path_top_->Stream());
         pictures.Side.WritePng(path_side_->Stream());
     }
+    if (path_green_) DrawOnTheGreen(a, r).WritePng(path_green_->Stream());
     if (plot_) {
         const std::string aim = TextToFloat(a.Aim, '.') != 0 ? ", aim " + a.Aim + " degrees" : std::string();
         const std::string title = "Putt at " + a.Speed + " m/s, offset " + a.Offset + " m" + aim + ": " +

@@ -1,5 +1,6 @@
 // The pictures `putt run` makes of its putt besides the still views: the
-// path over the views (--path), the film (--film) and the plots (--plot).
+// path over the views (--path; on a real green also over the green's
+// picture), the film (--film) and the plots (--plot).
 // They are outputs of the command's output set: written while the putt runs
 // or right after it, and replaced with the command's other outputs.
 #pragma once
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "pictures/chart_image.h"
 #include "putts/course_record.h"
 #include "pictures/film.h"
 #include "outputs/output_file.h"
@@ -39,9 +41,13 @@ public:
     void Finish(const TRunArgs& args, const TPuttResult& result);
 
 private:
+    // The course over the real green's picture, in the raster's coordinates.
+    TChartImage DrawOnTheGreen(const TRunArgs& args, const TPuttResult& result) const;
+
     std::optional<TCourseRecorder> course_;
     TOutputFile* path_top_ = nullptr;
     TOutputFile* path_side_ = nullptr;
+    TOutputFile* path_green_ = nullptr;  // on a real green only
     TOutputFile* film_file_ = nullptr;
     TOutputFile* plot_ = nullptr;
     std::unique_ptr<TFilmWriter> film_;

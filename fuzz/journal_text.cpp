@@ -8,6 +8,7 @@
 
 #include "fuzz/check.h"
 #include "maps/journal.h"
+#include "params/params_file.h"
 
 namespace {
 
@@ -40,6 +41,13 @@ std::vector<TMap> Maps() {
 }
 
 }  // namespace
+
+// A header's parameters may name a real green's rasters: none is opened
+// here, so that no text makes the fuzzer open a path of its choosing.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    putt::AllowRasterFiles(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     static const std::vector<TMap> maps = Maps();

@@ -8,6 +8,7 @@
 
 #include "fuzz/check.h"
 #include "maps/map_file.h"
+#include "params/params_file.h"
 
 namespace {
 
@@ -18,6 +19,13 @@ std::string Written(const putt::TMapFile& file) {
 }
 
 }  // namespace
+
+// A header's parameters may name a real green's rasters: none is opened
+// here, so that no text makes the fuzzer open a path of its choosing.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    putt::AllowRasterFiles(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     using namespace putt;

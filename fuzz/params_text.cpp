@@ -1,6 +1,8 @@
 // The parameter file's reader (ReadParamsText) on any text: a TParamsError
 // or a set. A set it accepts prints (ParamsFileText, NonDefaultParams) as
-// text that reads back to the same bits.
+// text that reads back to the same bits. The reader opens no rasters here
+// (AllowRasterFiles): a text naming one must not make the fuzzer open a
+// path of its choosing; the raster readers have tests of their own.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -14,6 +16,11 @@ namespace {
 bool SameBits(const putt::TUserParams& a, const putt::TUserParams& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    putt::AllowRasterFiles(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     using namespace putt;

@@ -5,6 +5,7 @@
 
 #include <toml++/toml.h>
 
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -214,6 +215,9 @@ std::string Resolved(const std::string& folder, const std::string& text) {
     return (std::filesystem::path(folder) / std::filesystem::path(text)).lexically_normal().string();
 }
 
+// Whether a file's rasters may be opened (AllowRasterFiles).
+std::atomic<bool> RastersAllowed{true};
+
 // Where each key was set: its line in a file, or its place among values
 // given without a file; for messages about two keys together.
 using TLines = std::map<std::string, std::uint32_t>;
@@ -258,6 +262,8 @@ public:
                      "this build reads no rasters (the page's), only a green's heights text (NAME.heights, made by "
                      "putt green --heights-text): a raster runs in putt, puttsim or the Python module");
 #endif
+            if (!RastersAllowed.load(std::memory_order_relaxed))
+                Fail(line, dotted, "this program opens no rasters: a real green runs in putt, puttsim or the window");
             if (text->empty()) Fail(line, dotted, "an empty file name");
             (dotted == "green.surface" ? file_.Surface : file_.Outline) = Resolved(folder_, *text);
             lines_[dotted] = line;
@@ -687,5 +693,7 @@ std::string NonDefaultParams(const TUserParams& set) {
     }
     return out;
 }
+
+void AllowRasterFiles(bool allowed) { RastersAllowed.store(allowed, std::memory_order_relaxed); }
 
 }  // namespace putt

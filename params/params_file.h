@@ -90,6 +90,14 @@ TParamsFile ReadParamsTables(const std::vector<TParamsTable>& tables, const std:
 // rather than a number.
 bool IsParamsPathKey(std::string_view table, std::string_view name);
 
+// Whether the reader may open the rasters a text names (green.surface,
+// green.outline): yes unless turned off. A program that reads texts from
+// anyone, to test the reader (the fuzzer), turns it off: a key naming a
+// raster is then refused as it is read, before any file is opened, so no
+// text can make it open a path of its choosing (a device, a FIFO, a file
+// of gigabytes). For the whole process, from any thread.
+void AllowRasterFiles(bool allowed);
+
 // The set alone, for callers without a time limit (the Python module).
 TUserParams ReadUserParamsText(std::string_view text, const std::string& name = "parameters");
 TUserParams ReadUserParamsFile(const std::string& path);

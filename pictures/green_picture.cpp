@@ -83,17 +83,32 @@ TFrame FrameOf(const THeightGrid& g, const TGreenPictureOptions& options, const 
         y0 = std::min(y0, y);
         y1 = std::max(y1, y);
     };
+    bool surface = false;
     for (int row = 0; row < g.Rows; ++row)
         for (int column = 0; column < g.Columns; ++column)
             if (g.OnGreen(column, row)) {
+                surface = true;
+                if (options.Around > 0) continue;
                 take(g.CentreX(column) - g.Cell / 2, g.CentreY(row) - g.Cell / 2);
                 take(g.CentreX(column) + g.Cell / 2, g.CentreY(row) + g.Cell / 2);
             }
-    if (!(x0 < x1)) throw std::runtime_error("the green has no cell on its putting surface to draw");
+    if (!surface) throw std::runtime_error("the green has no cell on its putting surface to draw");
     if (options.Hole) take(options.Hole->X, options.Hole->Y);
     if (course)
         for (const TGreenPoint& p : course->Points) take(p.X, p.Y);
-    const double margin = g.Outline.empty() ? 0.0 : kMargin;
+    if (course && course->AimedAt) take(course->AimedAt->X, course->AimedAt->Y);
+    double margin = g.Outline.empty() ? 0.0 : kMargin;
+    if (options.Around > 0 && x0 <= x1) {
+        // The square about the hole and the course, so that the legend
+        // beside it has the room it has beside a whole green.
+        const double half = std::max(x1 - x0, y1 - y0) / 2, cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        x0 = cx - half;
+        x1 = cx + half;
+        y0 = cy - half;
+        y1 = cy + half;
+        margin = options.Around;
+    }
+    if (!(x0 <= x1)) throw std::runtime_error("a green's region needs a hole or a course to show");
     const double east = g.West + g.Columns * g.Cell, south = g.North - g.Rows * g.Cell;
     TFrame f{std::max(g.West, x0 - margin), std::min(east, x1 + margin), std::max(south, y0 - margin),
              std::min(g.North, y1 + margin), 0, kPad, kTitleHeight};
@@ -216,6 +231,16 @@ void Disc(cairo_t* cr, double x, double y, double radius, TColor fill, TColor ri
 
 void DrawCourse(cairo_t* cr, const TFrame& f, const TGreenCourse& course) {
     if (course.Points.empty()) return;
+    if (course.AimedAt) {
+        const double dash[] = {6, 4};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_set_line_width(cr, 1.4);
+        SetColor(cr, kInk, 0.8);
+        cairo_move_to(cr, f.Px(course.Points.front().X), f.Py(course.Points.front().Y));
+        cairo_line_to(cr, f.Px(course.AimedAt->X), f.Py(course.AimedAt->Y));
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (const auto& [width, colour] : {std::pair{5.0, clWhite}, std::pair{2.4, kInk}}) {
@@ -350,6 +375,13 @@ void DrawLegend(cairo_t* cr, double x, double y, double bar_height, double lowes
         cairo_stroke(cr);
         line(kInk, 2.4, 1);
         item("the ball's path");
+        if (course->AimedAt) {
+            const double dash[] = {6, 4};
+            cairo_set_dash(cr, dash, 2, 0);
+            line(kInk, 1.4, 0.8);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            item("the line it was struck along");
+        }
         Disc(cr, x + 13, ly, 5.5, clWhite, kInk);
         item("start");
         Disc(cr, x + 13, ly, 4.5, kInk, clWhite);

@@ -6,7 +6,8 @@
 //
 // North is up and x (east) to the right, in the raster's own coordinates;
 // the picture shows the putting surface with 2 m around it (the whole grid
-// where no outline is given), widened to hold the hole and the course.
+// where no outline is given), widened to hold the hole and the course; or
+// only the region of the hole and the course (TGreenPictureOptions::Around).
 #pragma once
 
 #include <optional>
@@ -27,6 +28,10 @@ struct TGreenPictureOptions {
     std::string Title;                // the first line over the picture (the green's file, say)
     double ContourInterval = 0.025;   // m, between contour lines; every fourth is drawn bolder
     std::optional<TGreenPoint> Hole;  // the hole's centre, if any
+    // m: above 0, the picture shows only the square about the hole and the
+    // course with this much ground around them (a putt's own region, where
+    // its break shows); 0 for the whole putting surface.
+    double Around = 0;
 };
 
 // A putt's course over the green: the ball centre's path from the start to
@@ -34,6 +39,9 @@ struct TGreenPictureOptions {
 struct TGreenCourse {
     std::vector<TGreenPoint> Points;
     std::string Outcome;  // "holed", "lipped out", ...: the stop's label in the legend; none if empty
+    // Where the line the ball was struck along ends (drawn dashed from the
+    // start, so that the break shows against it); none if not given.
+    std::optional<TGreenPoint> AimedAt;
 };
 
 // The picture; with `course`, the course drawn over it, its start and its

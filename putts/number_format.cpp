@@ -18,4 +18,11 @@ std::string FormatGeneral(double value, int digits) {
     return ec == std::errc{} ? std::string(buffer, end) : std::string("nan");
 }
 
+std::string FormatFixed(double value, int decimals) {
+    char buffer[400];  // the largest double's 309 digits and the decimals asked for
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return ec == std::errc{} ? std::string(buffer, end) : std::string("nan");
+}
+
 }  // namespace putt

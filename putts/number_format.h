@@ -15,6 +15,10 @@ std::string FormatExact(double value);
 // "0.0523"), for summaries and grid values.
 std::string FormatGeneral(double value, int digits);
 
+// `value` with `decimals` digits after the point ("494443.8436"), for
+// coordinates whose whole part is large.
+std::string FormatFixed(double value, int decimals);
+
 // Reads a whole number written as plain decimal digits (a '-' first for a
 // signed type), the whole text and nothing else; false where that is not so
 // or the value does not fit `Int`.

@@ -179,6 +179,33 @@ TEST(PuttResume, SignalKeepsTheJournalAndResumeWritesTheSameBytes) {
     }
 }
 
+// On the shipped real green (the map's header names its rasters): a map
+// over speed x aim of a 1 m putt stopped by a signal and resumed writes the
+// bytes of an uninterrupted run.
+TEST(PuttResume, OnARealGreenTheSameBytes) {
+    TTempDir dir;
+    const std::string greens = PUTT_SOURCE_DIR "/data/greens/";
+    std::ofstream(dir / "green.toml") << "[green]\nsurface = \"" << greens << "crooked_tree_hole_07.tif\"\n"
+                                      << "outline = \"" << greens << "crooked_tree_hole_07.pin_zones.tif\"\n"
+                                      << "stimp = 10.0\n[hole]\nx = 494444.0\ny = 3581401.0\n"
+                                      << "[putt]\nstart_x = 494443.5\nstart_y = 3581400.125\ntime_limit = 3\n";
+    const std::vector<std::string> map = {"map",          "--params",     "green.toml", "--speed-min", "1.1",
+                                          "--speed-max",  "1.4",          "--speed-step", "0.3",       "--aim-min",
+                                          "-5",           "--aim-max",    "0",          "--aim-step",  "2.5"};
+    ASSERT_EQ(PuttStatus(dir, Args(map, {"-o", "whole.csv"})), 0);
+    const std::string whole = Contents(dir / "whole.csv");
+    ASSERT_NE(whole.find("green.surface="), std::string::npos) << whole;
+    TPutt putt(dir, Args(map, {"--threads", "2", "-o", "map.csv"}), 2);
+    ASSERT_TRUE(WaitForLines(dir / "map.csv.partial", 3 + 2, std::chrono::seconds(120)));  // 3 header lines
+    putt.Signal(SIGTERM);
+    const int status = putt.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string err;
+    ASSERT_EQ(PuttStatus(dir, Args(map, {"--threads", "2", "-o", "map.csv", "--resume"}), &err), 0) << err;
+    EXPECT_TRUE(err.starts_with("putt: resuming from map.csv.partial: ")) << err;
+    EXPECT_EQ(Contents(dir / "map.csv"), whole);
+}
+
 // Putts of many seconds each (60 m/s, run to rest): a signal must not wait
 // for them. They are abandoned, so none is kept; had the map waited for the
 // running ones, two would be.

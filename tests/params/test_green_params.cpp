@@ -124,6 +124,34 @@ TEST(GreenParams, TheShippedGreenWithAHoleAndAStart) {
     EXPECT_EQ(rest, TUserParams{});
 }
 
+// A program that reads texts from anyone (the fuzzer) turns rasters off:
+// a key naming one is refused where it is read, before any file is opened,
+// whether the file is there (the shipped green) or not; turned on again,
+// the same text reads the green.
+TEST(GreenParams, RastersTurnedOffAreRefusedBeforeAnyFileIsOpened) {
+    const TPlaces& p = Places();
+    const std::string green = GreenFile(p.Hole, p.Start);
+    const std::string refused = "this program opens no rasters: a real green runs in putt, puttsim or the window";
+    AllowRasterFiles(false);
+    const auto message = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const TParamsError& e) {
+            return std::string(e.what());
+        }
+        return std::string("read");
+    };
+    EXPECT_EQ(message([&] { ReadParamsText("[green]\nsurface = \"" + kHeights + "\"\n", "g.toml"); }),
+              "g.toml:2: green.surface: " + refused);
+    EXPECT_TRUE(message([&] { ReadParamsText(green, "g.toml"); }).ends_with(refused));
+    EXPECT_EQ(message([&] { ReadParamsText("[green]\noutline = \"/no/such/outline.tif\"\n", "o.toml"); }),
+              "o.toml:2: green.outline: " + refused);
+    EXPECT_EQ(message([&] { ReadParamsTables({{"green", {{"surface", std::string("/no/such.tif")}}}}, "params"); }),
+              "params: green.surface: " + refused);
+    AllowRasterFiles(true);
+    EXPECT_TRUE(ReadParamsText(green, "g.toml").Params.Surface);
+}
+
 TEST(GreenParams, RastersAreFoundBesideTheParameterFile) {
     TTempDir dir;
     std::filesystem::create_directories(dir.Path() / "greens");

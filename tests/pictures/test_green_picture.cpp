@@ -146,6 +146,41 @@ TEST(GreenPicture, TheHoleAndTheCourseAreWhereTheyLie) {
     EXPECT_EQ(a.str(), b.str());
 }
 
+// A putt's region: the square about the hole and the course, with the
+// ground asked for around it, at the scale that square gives.
+TEST(GreenPicture, AroundShowsThePuttsRegionAsASquare) {
+    const THeightGrid g = PlaneGrid(0.02, 0, true);
+    TGreenPictureOptions options;
+    options.Hole = TGreenPoint{1006, 1995};
+    options.Around = 0.5;
+    TGreenCourse course;
+    for (int i = 0; i <= 100; ++i) course.Points.push_back({1004 + 0.02 * i, 1994 + 0.005 * i});
+    const TChartImage image = DrawGreenPicture(g, options, &course);
+    // The box: 1004 to 1006 east, 1994 to 1995 north; its square 2 m on a
+    // side about (1005, 1994.5), 0.5 m around: 3 x 3 m at 760 / 3 px/m.
+    const double scale = 760.0 / 3, x0 = 1003.5, y1 = 1996;
+    EXPECT_EQ(image.Width(), 16 + 760 + 16 + 230);
+    EXPECT_EQ(image.Height(), 52 + 760 + 40);
+    const auto px = [&](double x) { return static_cast<int>(16 + (x - x0) * scale); };
+    const auto py = [&](double y) { return static_cast<int>(52 + (y1 - y) * scale); };
+    EXPECT_EQ(image.Pixel(px(1006), py(1995)), clWhite);  // the cup
+    const TColor core = image.Pixel(px(1005), py(1994.25));  // the path, halfway
+    EXPECT_LT(core.R + core.G + core.B, 3 * 60) << int(core.R) << " " << int(core.G) << " " << int(core.B);
+    // The line it was struck along, ending at (1007, 1995.5), widens the
+    // box to 1004 to 1007 east: a square of 3 + 2 x 0.5 m about (1005.5,
+    // 1994.75).
+    course.AimedAt = TGreenPoint{1007, 1995.5};
+    const TChartImage aimed = DrawGreenPicture(g, options, &course);
+    const double aimed_scale = 760.0 / 4;
+    EXPECT_EQ(aimed.Pixel(static_cast<int>(16 + (1006 - 1003.5) * aimed_scale),
+                          static_cast<int>(52 + (1996.75 - 1995) * aimed_scale)),
+              clWhite);  // the cup
+    // Neither a hole nor a course: no region to show.
+    TGreenPictureOptions bare;
+    bare.Around = 0.5;
+    EXPECT_THROW(DrawGreenPicture(g, bare), std::runtime_error);
+}
+
 TEST(GreenPicture, AGridWithoutAPuttingSurfaceIsRefused) {
     THeightGrid g = PlaneGrid(0, 0, true);
     std::fill(g.Outline.begin(), g.Outline.end(), 0);

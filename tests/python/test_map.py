@@ -185,3 +185,16 @@ def test_refined_map_is_putt_map_refine():
 def test_refined_map_refuses_what_putt_refuses(kwargs, error, words):
     with pytest.raises(error, match=words.replace("(", r"\(").replace(")", r"\)")):
         puttsim.capture_map(**kwargs)
+
+
+def test_map_on_a_real_green_is_putt_maps(tmp_path):
+    # The shipped green (its dict from test_run), speed x aim: holed, and
+    # off the green, as `putt map --params` computes them.
+    from test_run import real_green, real_green_file
+    path = real_green_file(tmp_path)
+    _, header, rows = putt_csv("map", "--speed-min", "1.4", "--speed-max", "3.5", "--speed-step", "2.1",
+                               "--aim-min", "-1", "--aim-max", "72", "--aim-step", "73", "--time-limit", "4",
+                               "--threads", "2", "--params", str(path), "-o", "{csv}")
+    m = puttsim.capture_map([1.4, 3.5], aims=[-1.0, 72.0], time_limit=4, threads=2, params=real_green())
+    assert_map_is_csv(m, rows, (2, 2))
+    assert m.outcome[0, 0] == "holed" and m.outcome[1, 1] == "off the green"

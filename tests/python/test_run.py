@@ -2,6 +2,7 @@
 the outcome and the summary's figures."""
 import ctypes
 import ctypes.util
+import pathlib
 import platform
 
 import numpy as np
@@ -224,3 +225,40 @@ def test_approach_refused_with_putts_message():
         with pytest.raises(ValueError) as refused:
             puttsim.capture_map([1.0], [0.0], **kwargs)
         assert str(refused.value) == message
+
+
+GREENS = pathlib.Path(__file__).resolve().parents[2] / "data" / "greens"
+
+
+def real_green():
+    """The shipped green with a hole where one may be cut and the ball 1 m
+    from it, as the tables of a dict."""
+    return {"green": {"surface": GREENS / "crooked_tree_hole_07.tif",
+                      "outline": str(GREENS / "crooked_tree_hole_07.pin_zones.tif"), "stimp": 10.0},
+            "hole": {"x": 494444.0, "y": 3581401.0}, "putt": {"start_x": 494443.5, "start_y": 3581400.125}}
+
+
+def real_green_file(tmp_path):
+    """The same green as a parameter file."""
+    t = real_green()
+    path = tmp_path / "green.toml"
+    path.write_text(f'[green]\nsurface = "{t["green"]["surface"]}"\noutline = "{t["green"]["outline"]}"\n'
+                    "stimp = 10.0\n[hole]\nx = 494444.0\ny = 3581401.0\n"
+                    "[putt]\nstart_x = 494443.5\nstart_y = 3581400.125\n")
+    return path
+
+
+def test_real_green_is_putts(tmp_path):
+    # A putt that breaks onto the rim and drops, and one struck away
+    # downhill that leaves the putting surface: with the green, the hole
+    # and the start as a dict, each the course and outcome of `putt run
+    # --params`, bit for bit.
+    path = real_green_file(tmp_path)
+    for speed, aim, limit, outcome in (("1.4", "-1", "1.5", "holed"), ("3.5", "72", "4", "off the green")):
+        _, header, rows = putt_csv("run", "--speed", speed, "--aim", aim, "--time-limit", limit,
+                                   "--params", str(path), "--csv", "{csv}")
+        p = puttsim.run(float(speed), 0, aim=float(aim), time_limit=float(limit), params=real_green())
+        assert_course_is_csv(p.course, header, rows)
+        assert p.outcome == outcome
+        if outcome == "off the green":
+            assert p.ended == "off the green" and not p.at_rest

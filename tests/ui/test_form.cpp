@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -462,6 +463,34 @@ private slots:
         QCOMPARE(ErrorsShown(), QStringList{});
         QVERIFY(SameState(Ball, Stepped(start, 2001)));
         QCOMPARE(PixelOf(form->Image1, 216, 92), kBlack);
+        UseUserParams(TUserParams{});  // the other tests run on the defaults
+    }
+
+    // The shipped green, from its example file as `puttsim --params` reads
+    // it (the rasters beside the file, read from disk): the window shows the
+    // region of the hole as on the plane, the cup at the top view's centre;
+    // the ball starts on the surface, its in-plane distance short of the
+    // hole (5.93 m: hypot(2.75, 5.25) over a plane tilted 2 %), and a tick
+    // runs the simulation's steps.
+    void shippedGreen() {
+        int argc = 3;
+        std::string program = "puttsim", option = "--params",
+                    path = PUTT_SOURCE_DIR "/docs/examples/green-crooked-tree-07.toml";
+        char* argv[] = {program.data(), option.data(), path.data(), nullptr};
+        const std::optional<TParamsOption> params = TakeParamsOption(argc, argv);
+        QVERIFY(params && params->Params.Surface);
+        UseUserParams(params->Params);
+        auto form = MakeForm();
+        form->NameParamsFile(params->Path);
+        const TBallState start = Ball;
+        QVERIFY(Params.Curved);
+        QVERIFY(std::fabs(start.X + std::hypot(2.75, 5.25)) < 2e-3);
+        QCOMPARE(PixelOf(form->Image1, 216, 92), kBlack);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        form->Timer1Timer();
+        QCOMPARE(ErrorsShown(), QStringList{});
+        QVERIFY(SameState(Ball, Stepped(start, 2001)));
+        QVERIFY(Ball.X > start.X);  // rolling towards the hole
         UseUserParams(TUserParams{});  // the other tests run on the defaults
     }
 
