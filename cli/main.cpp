@@ -380,6 +380,15 @@ int RunTool(int argc, char** argv) {
         ->type_name("NUMBER")->capture_default_str();
     odds_cmd->add_option("--refine", odds.Refine, "each map refined this many times (see putt map --refine)")
         ->type_name("L")->capture_default_str()->transform(kWholeNumber)->check(CLI::Range(0, 6));
+    odds_cmd->add_option("--approach", odds.Approach,
+                         "how the ball rolls away from the hole in every map (the putt's and the next putts'):\n"
+                         "'exact' or 'rolling' (see putt map --approach and docs/rolling.md); default exact, or\n"
+                         "the approach of the map read with --map")
+        ->type_name("exact|rolling");
+    odds_cmd->add_option("--handover", odds.Handover,
+                         "the rolling approach's handover distance from the hole's edge (m; default " +
+                             FormatGeneral(kDefaultHandover, 6) + ")")
+        ->type_name("NUMBER");
     odds_cmd->add_option("--threads", odds.Threads, "worker threads")->type_name("N")->capture_default_str()
         ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
     odds_cmd->add_option("--map", odds.MapPath,

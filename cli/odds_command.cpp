@@ -69,6 +69,30 @@ void CheckDistance(double d, const TUserParams& set) {
                           G(d) + " m is not");
 }
 
+// The approach of every map: --approach and --handover, else the map read's.
+void ApproachOf(const TOddsArgs& a, const std::optional<TMapFile>& given, TOddsSettings& to) {
+    if (a.Approach.empty()) {
+        if (!a.Handover.empty()) throw TUsageError("--handover needs --approach rolling");
+        if (given) {
+            to.Approach = given->Grid.Approach;
+            to.Handover = given->Grid.Handover;
+        }
+        return;
+    }
+    const std::optional<TApproach> named = ApproachFromName(a.Approach);
+    if (!named) throw TUsageError("--approach must be 'exact' or 'rolling', not '" + a.Approach + "'");
+    to.Approach = *named;
+    if (!a.Handover.empty()) {
+        if (to.Approach != TApproach::Rolling) throw TUsageError("--handover needs --approach rolling");
+        to.Handover = TextToFloat(a.Handover, '.');
+        ValidateHandover(to.Handover);
+    }
+    // The next putts' maps must run as the putt's did.
+    if (given && (given->Grid.Approach != to.Approach ||
+                  (to.Approach == TApproach::Rolling && given->Grid.Handover != to.Handover)))
+        throw TUsageError("--approach: the map read (--map) was computed with another approach or handover");
+}
+
 std::string PastText(double past) {
     return std::isnan(past) ? "does not stop within the time limit" : "rolls " + FormatGeneral(past, 3) + " m past";
 }
@@ -150,11 +174,16 @@ int OddsCommand(const TOddsArgs& a, std::ostream& out) {
     } else if (!given) {
         distances = {TextToFloat(a.Distance, '.')};
     }
+    TOddsSettings settings{stroke, per_sd, a.Refine};
+    ApproachOf(a, given, settings);
     for (double d : distances) CheckDistance(d, file.Params);
     for (double d : distances) {
         TUserParams set = file.Params;
         set.StartDistance = d;
-        ValidateMapGrid(OddsGrid(set, stroke, per_sd, a.Refine));
+        TMapGrid grid = OddsGrid(set, stroke, per_sd, a.Refine);
+        grid.Approach = settings.Approach;
+        grid.Handover = settings.Handover;
+        ValidateMapGrid(grid);
     }
 
     TOutputSet outputs;
@@ -172,7 +201,7 @@ int OddsCommand(const TOddsArgs& a, std::ostream& out) {
         if (grid.Refine) return MakeMapFile(grid, TShard{}, ComputeRefinedMap(grid, TShard{}, a.Threads, progress));
         return MakeMapFile(grid, TShard{}, ComputeMap(grid, TShard{}, a.Threads, a.Progress));
     };
-    TOddsComputer computer({stroke, per_sd, a.Refine}, source);
+    TOddsComputer computer(settings, source);
 
     if (!a.Distances.empty()) {
         std::vector<TCurvePoint> curve;

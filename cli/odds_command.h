@@ -19,6 +19,10 @@ struct TOddsArgs {
     std::string PngPath;            // the picture (the map's odds, or the curve); none if empty
     std::string CsvPath;            // the putt's map, or the curve, as CSV; none if empty
     std::string MapPath;            // the putt's map read from this file, not computed
+    // "exact" or "rolling" (putts/rolling_approach.h) for every map computed;
+    // if empty, exact, or the approach of the map read with MapPath.
+    std::string Approach;
+    std::string Handover;           // m, the rolling approach's handover distance; the default if empty
     std::string PerSd = "1";        // steps of each map's fine grid to a standard deviation of the stroke
     int Refine = 1;                 // each map refined this many times
     unsigned Threads = 1;

@@ -12,12 +12,18 @@ namespace putt {
 TOddsComputer::TOddsComputer(TOddsSettings settings, TMapSource source)
     : settings_(settings), source_(std::move(source)) {}
 
+TMapGrid TOddsComputer::Grid(const TUserParams& set, bool to_rest) const {
+    TMapGrid grid = OddsGrid(set, settings_.Stroke, settings_.PerSd, settings_.Refine, to_rest);
+    grid.Approach = settings_.Approach;
+    grid.Handover = settings_.Handover;
+    return grid;
+}
+
 double TOddsComputer::MakeFrom(const TUserParams& set, double distance) {
     if (const auto known = made_.find(distance); known != made_.end()) return known->second;
     TUserParams at = set;
     at.StartDistance = distance;
-    const TMapGrid grid =
-        OddsGrid(at, settings_.Stroke, settings_.PerSd, settings_.Refine, false);
+    const TMapGrid grid = Grid(at, false);
     ++maps_;
     const TOddsMap map = OddsMapOf(source_(grid));
     const double make = BestStrokes(map, settings_.Stroke, TNextPutts{}).ForMaking.Make;
@@ -27,7 +33,7 @@ double TOddsComputer::MakeFrom(const TUserParams& set, double distance) {
 
 TOddsReport TOddsComputer::Odds(const TUserParams& set, std::optional<TStrokeDraw> stroke) {
     TOddsReport r;
-    const TMapGrid grid = OddsGrid(set, settings_.Stroke, settings_.PerSd, settings_.Refine);
+    const TMapGrid grid = Grid(set, true);
     ++maps_;
     r.File = source_(grid);
     r.Map = OddsMapOf(r.File);

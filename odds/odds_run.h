@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "odds/odds.h"
+#include "putts/rolling_approach.h"
 
 namespace putt {
 
@@ -15,6 +16,11 @@ struct TOddsSettings {
     TStroke Stroke;
     double PerSd = 1;  // steps of each map's fine grid to a standard deviation of the stroke
     int Refine = 1;    // each map refined this many times
+    // How every map's putts run (the putt's and the next putts'): the
+    // rolling approach hands over to the exact contacts `Handover` m from
+    // the hole's edge.
+    TApproach Approach = TApproach::Exact;
+    double Handover = kDefaultHandover;  // m
 };
 
 struct TOddsReport {
@@ -44,6 +50,8 @@ public:
     std::size_t MapsComputed() const { return maps_; }
 
 private:
+    TMapGrid Grid(const TUserParams& set, bool to_rest) const;
+
     TOddsSettings settings_;
     TMapSource source_;
     std::map<double, double> made_;  // distance -> make probability, for the green of the first call

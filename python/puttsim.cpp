@@ -584,7 +584,9 @@ py::dict OddsDict(const TOdds& o) {
 // The odds of a putt, as `putt odds` prints them.
 py::dict Odds(const py::object& distance, const std::string& skill, const py::object& aim_sd,
               const py::object& length_sd, const py::object& aim, const py::object& speed, const py::object& params,
-              double per_sd, int refine, long long threads) {
+              double per_sd, int refine, long long threads, const std::string& approach,
+              const py::object& handover) {
+    const TApproachArgs how = ApproachOf(approach, handover);
     TStroke stroke;
     if (aim_sd.is_none() != length_sd.is_none())
         throw py::value_error("a stroke model needs both spreads: give aim_sd and length_sd together");
@@ -614,7 +616,7 @@ py::dict Odds(const py::object& distance, const std::string& skill, const py::ob
     {
         py::gil_scoped_release unlocked;
         TDefaultFloatEnvironment environment;
-        TOddsComputer computer({stroke, per_sd, refine}, [&](const TMapGrid& grid) {
+        TOddsComputer computer({stroke, per_sd, refine, how.Approach, how.Handover}, [&](const TMapGrid& grid) {
             if (grid.Refine) return MakeMapFile(grid, TShard{}, ComputeRefinedMap(grid, TShard{}, workers));
             return MakeMapFile(grid, TShard{}, ComputeMap(grid, TShard{}, workers));
         });
@@ -806,13 +808,15 @@ PYBIND11_MODULE(puttsim, m) {
     m.def("odds", &Odds, py::arg("distance") = 3.0, py::arg("skill") = "tour", py::arg("aim_sd") = py::none(),
           py::arg("length_sd") = py::none(), py::arg("aim") = py::none(), py::arg("speed") = py::none(),
           py::arg("params") = py::none(), py::arg("per_sd") = 1.0, py::arg("refine") = 1, py::arg("threads") = 0,
+          py::arg("approach") = "exact", py::arg("handover") = py::none(),
           "The odds of a real stroke on a putt of `distance` (m), as `putt odds` prints them: a dict of make, "
           "make_error, three_putts, expected_putts, mean_leave (m), within_0_9, beyond_1_8 (shares of the misses), "
           "outside, aim and speed for the stroke asked about (aim, speed) or the best for making; best_for_making "
           "and best_for_putts (the same keys and rolls_past, m); next_putts {m: make}; speeds and aims (the map's "
           "axes) and make_map, expected_putts_map (numpy arrays of speeds x aims: the figures of a stroke aimed "
           "at each point). skill: 'tour' or 'amateur' (Bansal and Broadie 2008), or aim_sd (degrees) and "
-          "length_sd (percent) together. params as capture_map's. The GIL is released while the maps compute.");
+          "length_sd (percent) together. params as capture_map's. approach='rolling' (and handover, m) as "
+          "`putt odds --approach rolling --handover D`, for every map (the putt's and the next putts'). The GIL is released while the maps compute.");
 
     m.attr("DEFAULT_TIME_LIMIT") = kDefaultTimeLimit;
     m.attr("MAX_TIME_LIMIT") = kMaxTimeLimit;
