@@ -50,5 +50,30 @@ TEST(OddsProgramTest, AMapReadBackGivesTheSameFigures) {
     EXPECT_EQ(Figures(read.Out), Figures(computed.Out));
 }
 
+TEST(OddsProgramTest, TheRollingApproachGivesTheExactOddsAndMapsReadKeepIt) {
+    TTempDir dir;
+    // The putt of the test above: its maps' cells end alike either way (the
+    // rolling model hands over well before the hole's contacts), so the
+    // odds, the next putts' included, are the same to the digit.
+    const std::string stroke = "--distance 0.2 --aim-sd 5 --length-sd 20 --per-sd 0.5 --refine 1 --threads 2";
+    const TRun exact = Putt(dir, "odds " + stroke);
+    const TRun rolling = Putt(dir, "odds " + stroke + " --approach rolling --handover 0.03 -o r.csv");
+    ASSERT_EQ(exact.Status, 0) << exact.Out;
+    ASSERT_EQ(rolling.Status, 0) << rolling.Out;
+    EXPECT_EQ(Figures(rolling.Out), Figures(exact.Out));
+    const std::string map = Contents(dir / "r.csv");
+    EXPECT_NE(map.find("--approach rolling --handover 0.03"), std::string::npos) << map.substr(0, 300);
+
+    // A map read gives its approach to the next putts' maps; another is refused.
+    const TRun read = Putt(dir, "odds --map r.csv --aim-sd 5 --length-sd 20 --per-sd 0.5 --threads 2");
+    ASSERT_EQ(read.Status, 0) << read.Out;
+    EXPECT_EQ(Figures(read.Out), Figures(rolling.Out));
+    for (const char* other : {"--approach exact", "--approach rolling --handover 0.05"}) {
+        const TRun refused = Putt(dir, std::string("odds --map r.csv --aim-sd 5 --length-sd 20 ") + other);
+        EXPECT_EQ(refused.Status, 2) << other << ": " << refused.Out;
+    }
+    EXPECT_EQ(Putt(dir, "odds --distance 0.2 --handover 0.1").Status, 2);
+}
+
 }  // namespace
 }  // namespace putt

@@ -54,11 +54,27 @@ def test_a_stroke_asked_about(odds):
     assert asked["aim"] == best["aim"] and asked["speed"] == best["speed"]
 
 
+def test_the_rolling_approach_as_putt_odds_runs_it(odds):
+    rolling = puttsim.odds(**ARGS, approach="rolling", handover=0.03)
+    lines = printed("--approach", "rolling", "--handover", "0.03")
+    assert lines["make"] == f"{100 * rolling['make']:.1f} %"
+    assert lines["expected putts"] == f"{rolling['expected_putts']:.3f}"
+    # On this short putt the rolling model hands over before any contact:
+    # every cell ends as the exact putt does, its misses at rest where the
+    # exact ones stop to well within a millimetre (the rolling model's steps
+    # are not the exact one's).
+    assert np.array_equal(rolling["make_map"], odds["make_map"])
+    assert rolling["expected_putts"] == pytest.approx(odds["expected_putts"], rel=1e-6)
+    assert rolling["mean_leave"] == pytest.approx(odds["mean_leave"], abs=1e-3)
+
+
 @pytest.mark.parametrize("kwargs, message, options", [
     (dict(aim_sd=1), "a stroke model needs both spreads: give aim_sd and length_sd together", ["--aim-sd", "1"]),
     (dict(skill="pro"), "skill must be 'tour' or 'amateur'", ["--skill", "pro"]),
     (dict(aim_sd=-1, length_sd=5), "aim_sd must be from 0 to 45 degrees", ["--aim-sd", "-1", "--length-sd", "5"]),
     (dict(aim=1), "give aim and speed together, or neither", ["--aim", "1"]),
+    (dict(handover=0.1), "--handover needs --approach rolling", ["--handover", "0.1"]),
+    (dict(approach="fast"), "--approach must be 'exact' or 'rolling', not 'fast'", ["--approach", "fast"]),
 ])
 def test_bad_values_are_refused_as_putt_odds_refuses_them(kwargs, message, options):
     with pytest.raises(ValueError, match="^" + message.replace("(", r"\(").replace(")", r"\)") + "$"):
