@@ -16,6 +16,7 @@
 #endif
 #include "rasters/green_figures.h"
 #include "rasters/raster_reader.h"
+#include "putt_program.h"
 #include "temp_dir.h"
 
 namespace putt::cli {
@@ -25,21 +26,7 @@ const std::string kGreens = PUTT_SOURCE_DIR "/data/greens/";
 const std::string kHeights = kGreens + "crooked_tree_hole_07.tif";
 const std::string kOutline = kGreens + "crooked_tree_hole_07.pin_zones.tif";
 
-struct TProgramRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-// Runs `putt <args>` in `dir` (args as shell words).
-TProgramRun Putt(const TTempDir& dir, const std::string& args) {
-    const std::string command = "cd '" + dir.Path().string() + "' && '" PUTT_EXE "' " + args +
-                                " > .stdout 2> .stderr < /dev/null";
-    const int raw = std::system(command.c_str());
-    TProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Contents(dir / ".stdout"), Contents(dir / ".stderr")};
-    std::filesystem::remove(dir / ".stdout");
-    std::filesystem::remove(dir / ".stderr");
-    return run;
-}
+TProgramRun Putt(const TTempDir& dir, const std::string& args) { return RunPuttIn(dir, args); }
 
 // The number after `label` in `text` (the first one).
 double After(const std::string& text, const std::string& label) {

@@ -24,6 +24,7 @@
 #endif
 #include "params/params_file.h"
 #include "sim/green_surface.h"
+#include "putt_program.h"
 #include "temp_dir.h"
 
 namespace putt::cli {
@@ -37,20 +38,7 @@ const std::string kGreens = PUTT_SOURCE_DIR "/data/greens/";
 constexpr double kHoleX = 494444, kHoleY = 3581401;
 constexpr double kStartX = 494443.5, kStartY = 3581400.125;
 
-struct TProgramRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-TProgramRun Putt(const TTempDir& dir, const std::string& args) {
-    const std::string command = "cd '" + dir.Path().string() + "' && '" PUTT_EXE "' " + args +
-                                " > .stdout 2> .stderr < /dev/null";
-    const int raw = std::system(command.c_str());
-    TProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Contents(dir / ".stdout"), Contents(dir / ".stderr")};
-    std::filesystem::remove(dir / ".stdout");
-    std::filesystem::remove(dir / ".stderr");
-    return run;
-}
+TProgramRun Putt(const TTempDir& dir, const std::string& args) { return RunPuttIn(dir, args); }
 
 // The parameter file of the green, the hole and the start, in `dir`.
 void WriteGreen(const TTempDir& dir) {
