@@ -42,6 +42,12 @@ not_arithmetic+='|maps\.Map\.(ShardsMergedEqualTheWholeMap|SameBytesWithOneOrTwo
 not_arithmetic+='|validation\.'
 # The journal, signals, GNU parallel and the Slurm cluster.
 not_arithmetic+='|maps\.MapJournal|cli\.PuttResume|cli\.MapShardsWithGnuParallel|slurm\.'
+# Maps decided early against maps run to rest, refinement against the full
+# grid, the odds against strokes run as putts, and the commands on a real
+# green: rules, grids and statistics, each minutes under the software type.
+not_arithmetic+='|maps\.SlopeMap\.DecidedEarlyGivesTheOutcomeOfRunningToRest|maps\.Approaches/GreenMapByApproach'
+not_arithmetic+='|maps\.Refine\.AgreesWithTheFullFineGridAroundTheIslands|odds\.SamplingTest|cli\.OddsProgramTest'
+not_arithmetic+='|cli\.PuttsOnAGreen\.MapsShardsMergeAimAndRefinement'
 
 # The sanitized build (AddressSanitizer, UBSan; any report fails its test),
 # on request: PUTT_TEST_SANITIZE=1 bash scripts/test.sh. Its tests took 8
