@@ -395,6 +395,15 @@ int RunTool(int argc, char** argv) {
                          "read the putt's map from this file (putt map over speed x aim, best with --to-rest),\n"
                          "its green and distance with it, instead of computing it")
         ->type_name("FILE");
+    odds_cmd->add_option("--maps-dir", odds.MapsDir,
+                         "keep every map in this directory, one putt map CSV each (putt-Dm.csv, next-Dm.csv):\n"
+                         "read where there, else computed and written there")
+        ->type_name("DIR");
+    odds_cmd->add_option("--shard", odds.Shard,
+                         "with --distances and --maps-dir: compute and write only the maps of the K-th of N\n"
+                         "shares of the distances (every N-th from the K-th); a run without --shard then\n"
+                         "reads them back")
+        ->type_name("K/N");
     odds_cmd->add_option("-o,--output", odds.CsvPath, "the putt's map as CSV (as putt map writes it); the curve's CSV")
         ->type_name("FILE");
     odds_cmd->add_option("--png", odds.PngPath,

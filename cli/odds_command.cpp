@@ -1,6 +1,7 @@
 #include "cli/odds_command.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "maps/map_file.h"
 #include "maps/refine.h"
 #include "odds/curve.h"
+#include "odds/maps_dir.h"
 #include "odds/odds_run.h"
 #include "outputs/output_file.h"
 #include "params/params_file.h"
@@ -174,6 +176,17 @@ int OddsCommand(const TOddsArgs& a, std::ostream& out) {
     } else if (!given) {
         distances = {TextToFloat(a.Distance, '.')};
     }
+    std::optional<TShard> shard;
+    if (!a.Shard.empty()) {
+        if (a.Distances.empty() || a.MapsDir.empty())
+            throw TUsageError("--shard computes a share of a curve's maps: give --distances and --maps-dir");
+        if (!a.CsvPath.empty() || !a.PngPath.empty())
+            throw TUsageError("--shard writes maps only: the curve (-o, --png) comes from a run without --shard");
+        shard = ParseShard(a.Shard);
+        if (static_cast<std::size_t>(shard->Count) > distances.size())
+            throw TUsageError("--shard: more shards than distances would leave a shard with nothing to do");
+    }
+    if (!a.MapsDir.empty() && given) throw TUsageError("--maps-dir and --map: give one source of maps");
     TOddsSettings settings{stroke, per_sd, a.Refine};
     ApproachOf(a, given, settings);
     for (double d : distances) CheckDistance(d, file.Params);
@@ -190,7 +203,7 @@ int OddsCommand(const TOddsArgs& a, std::ostream& out) {
     TOutputFile* csv = a.CsvPath.empty() ? nullptr : &outputs.Add(a.CsvPath);
     TOutputFile* png = a.PngPath.empty() ? nullptr : &outputs.Add(a.PngPath);
     bool first = true;
-    const TMapSource source = [&](const TMapGrid& grid) {
+    TMapSource source = [&](const TMapGrid& grid) {
         if (given && first) {
             first = false;
             return *given;
@@ -201,7 +214,27 @@ int OddsCommand(const TOddsArgs& a, std::ostream& out) {
         if (grid.Refine) return MakeMapFile(grid, TShard{}, ComputeRefinedMap(grid, TShard{}, a.Threads, progress));
         return MakeMapFile(grid, TShard{}, ComputeMap(grid, TShard{}, a.Threads, a.Progress));
     };
+    if (!a.MapsDir.empty()) {
+        std::filesystem::create_directories(a.MapsDir);
+        source = MapsDirSource(a.MapsDir, std::move(source));
+    }
     TOddsComputer computer(settings, source);
+
+    if (shard) {
+        // The putt's map of each distance of the share, and the next putts'
+        // maps it needs (another shard may write some of those too: the
+        // same map, whole either way).
+        std::string done;
+        for (std::size_t i = 0; i < distances.size(); ++i) {
+            if (!shard->Contains(i)) continue;
+            TUserParams set = file.Params;
+            set.StartDistance = distances[i];
+            computer.Odds(set);
+            done += (done.empty() ? "" : ", ") + G(distances[i]);
+        }
+        out << "shard " << shard->Text() << ": the maps of " << done << " m are in " << a.MapsDir << '\n';
+        return 0;
+    }
 
     if (!a.Distances.empty()) {
         std::vector<TCurvePoint> curve;

@@ -19,6 +19,10 @@ struct TOddsArgs {
     std::string PngPath;            // the picture (the map's odds, or the curve); none if empty
     std::string CsvPath;            // the putt's map, or the curve, as CSV; none if empty
     std::string MapPath;            // the putt's map read from this file, not computed
+    // Every map read from this directory where there, else computed and
+    // written there (odds/maps_dir.h); none if empty.
+    std::string MapsDir;
+    std::string Shard;              // "K/N": only the maps of this share of Distances, into MapsDir
     // "exact" or "rolling" (putts/rolling_approach.h) for every map computed;
     // if empty, exact, or the approach of the map read with MapPath.
     std::string Approach;

@@ -75,5 +75,32 @@ TEST(OddsProgramTest, TheRollingApproachGivesTheExactOddsAndMapsReadKeepIt) {
     EXPECT_EQ(Putt(dir, "odds --distance 0.2 --handover 0.1").Status, 2);
 }
 
+TEST(OddsProgramTest, ACurveComputedInShardsReadsBackToTheSameFigures) {
+    TTempDir dir;
+    // Two putts just past the shortest next putt (0.6 m): each needs its own
+    // map and the next putt's, which both shards compute and write.
+    const std::string curve = "odds --distances 0.65,0.7 --aim-sd 5 --length-sd 20 --per-sd 0.25 --refine 0";
+    const TRun whole = Putt(dir, curve);
+    ASSERT_EQ(whole.Status, 0) << whole.Out;
+    for (const char* shard : {"1/2", "2/2"}) {
+        const TRun run = Putt(dir, curve + " --maps-dir maps --shard " + shard);
+        ASSERT_EQ(run.Status, 0) << shard << ": " << run.Out;
+    }
+    for (const char* name : {"putt-0.65m.csv", "putt-0.7m.csv", "next-0.6m.csv"})
+        EXPECT_NE(Contents(dir / ("maps/" + std::string(name))).find("# putt map"), std::string::npos) << name;
+    const TRun read = Putt(dir, curve + " --maps-dir maps");
+    ASSERT_EQ(read.Status, 0) << read.Out;
+    EXPECT_EQ(read.Out, whole.Out);
+
+    // A map of another grid under the name wanted is refused, not used.
+    const TRun other = Putt(dir, "odds --distances 0.65,0.7 --aim-sd 5 --length-sd 20 --per-sd 0.5 --refine 0 "
+                                 "--maps-dir maps");
+    EXPECT_EQ(other.Status, 1) << other.Out;
+    EXPECT_NE(other.Out.find("putt-0.65m.csv' is not the map wanted here"), std::string::npos) << other.Out;
+    // A shard needs the directory, and each shard a distance.
+    EXPECT_EQ(Putt(dir, curve + " --shard 1/2").Status, 2);
+    EXPECT_EQ(Putt(dir, curve + " --maps-dir maps --shard 1/3").Status, 2);
+}
+
 }  // namespace
 }  // namespace putt
