@@ -140,6 +140,24 @@ std::string CheckWholeNumber(std::string& text) {
 }
 const CLI::Validator kWholeNumber(CheckWholeNumber, "");
 
+// --handover, for every command that takes --approach.
+void AddHandoverOption(CLI::App& command, std::string& handover) {
+    command.add_option("--handover", handover,
+                        "the rolling approach's handover distance from the hole's edge (m; default " +
+                            FormatGeneral(kDefaultHandover, 6) + ")")
+        ->type_name("NUMBER");
+}
+
+// --approach and --handover, as run, map and aim take them.
+void AddApproachOptions(CLI::App& command, std::string& approach, std::string& handover) {
+    command.add_option("--approach", approach,
+                       "how the ball rolls away from the hole: 'exact', every step of 1 us by the time step, or\n"
+                       "'rolling', by the model of a ball rolling without slipping beyond the handover distance\n"
+                       "from the hole's edge, in steps of 1 ms (see docs/rolling.md)")
+        ->type_name("exact|rolling")->capture_default_str();
+    AddHandoverOption(command, handover);
+}
+
 // "--speed=" with nothing after the '=' would make CLI11 take the next
 // argument as the value ("--speed= --time-limit=1" sets the speed to
 // "--time-limit=1"); an empty value is refused instead, in either form.
@@ -209,15 +227,7 @@ int RunTool(int argc, char** argv) {
                         "the parameter file (TOML, see `putt params`); its time limit applies unless\n"
                         "--time-limit is given")
         ->type_name("FILE");
-    run_cmd->add_option("--approach", run.Approach,
-                        "how the ball rolls away from the hole: 'exact', every step of 1 us by the time step, or\n"
-                        "'rolling', by the model of a ball rolling without slipping beyond the handover distance\n"
-                        "from the hole's edge, in steps of 1 ms (see docs/rolling.md)")
-        ->type_name("exact|rolling")->capture_default_str();
-    run_cmd->add_option("--handover", run.Handover,
-                        "the rolling approach's handover distance from the hole's edge (m; default " +
-                            FormatGeneral(kDefaultHandover, 6) + ")")
-        ->type_name("NUMBER");
+    AddApproachOptions(*run_cmd, run.Approach, run.Handover);
     run_cmd->footer(OutcomesHelp());
 
     TMapArgs map;
@@ -258,15 +268,7 @@ int RunTool(int argc, char** argv) {
                         "the parameter file (TOML, see `putt params`); its time limit applies unless\n"
                         "--time-limit is given; the map's header records the values that differ from the defaults")
         ->type_name("FILE");
-    map_cmd->add_option("--approach", map.Approach,
-                        "how the ball rolls away from the hole: 'exact', every step of 1 us by the time step, or\n"
-                        "'rolling', by the model of a ball rolling without slipping beyond the handover distance\n"
-                        "from the hole's edge, in steps of 1 ms (see docs/rolling.md)")
-        ->type_name("exact|rolling")->capture_default_str();
-    map_cmd->add_option("--handover", map.Handover,
-                        "the rolling approach's handover distance from the hole's edge (m; default " +
-                            FormatGeneral(kDefaultHandover, 6) + ")")
-        ->type_name("NUMBER");
+    AddApproachOptions(*map_cmd, map.Approach, map.Handover);
     map_cmd->add_flag("--resume", map.Resume,
                       "go on from the journal FILE.partial that an interrupted map with -o FILE left (each\n"
                       "finished cell is kept there as the map runs); computes only the missing cells");
@@ -308,15 +310,7 @@ int RunTool(int argc, char** argv) {
         ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
     aim_cmd->add_option("-o,--output", aim.CsvPath, "write the map as CSV (as putt map writes it)")->type_name("FILE");
     aim_cmd->add_option("--png", aim.PngPath, "the map's chart as a PNG file")->type_name("FILE");
-    aim_cmd->add_option("--approach", aim.Approach,
-                        "how the ball rolls away from the hole: 'exact', every step of 1 us by the time step, or\n"
-                        "'rolling', by the model of a ball rolling without slipping beyond the handover distance\n"
-                        "from the hole's edge, in steps of 1 ms (see docs/rolling.md)")
-        ->type_name("exact|rolling")->capture_default_str();
-    aim_cmd->add_option("--handover", aim.Handover,
-                        "the rolling approach's handover distance from the hole's edge (m; default " +
-                            FormatGeneral(kDefaultHandover, 6) + ")")
-        ->type_name("NUMBER");
+    AddApproachOptions(*aim_cmd, aim.Approach, aim.Handover);
     aim_cmd->footer(OutcomesHelp());
 
     TGreenArgs green;
@@ -385,10 +379,7 @@ int RunTool(int argc, char** argv) {
                          "'exact' or 'rolling' (see putt map --approach and docs/rolling.md); default exact, or\n"
                          "the approach of the map read with --map")
         ->type_name("exact|rolling");
-    odds_cmd->add_option("--handover", odds.Handover,
-                         "the rolling approach's handover distance from the hole's edge (m; default " +
-                             FormatGeneral(kDefaultHandover, 6) + ")")
-        ->type_name("NUMBER");
+    AddHandoverOption(*odds_cmd, odds.Handover);
     odds_cmd->add_option("--threads", odds.Threads, "worker threads")->type_name("N")->capture_default_str()
         ->transform(kWholeNumber)->check(CLI::Range(1, 4096));
     odds_cmd->add_option("--map", odds.MapPath,
