@@ -57,6 +57,12 @@ void AtTheWall() {
     Ball.VZ = -0.2;
 }
 
+void StepsPerSecond(benchmark::State& state, std::int64_t steps) {
+    state.counters["ns_per_step"] =
+        benchmark::Counter(double(state.iterations()) * double(steps) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_StepRollingOnGreen(benchmark::State& state) {
     constexpr int kSteps = 1000;
     for (auto _ : state) {
@@ -65,17 +71,9 @@ void BM_StepRollingOnGreen(benchmark::State& state) {
         benchmark::DoNotOptimize(Ball.X);
     }
     state.SetLabel(kStorage);
-    state.counters["ns_per_step"] =
-        benchmark::Counter(double(state.iterations()) * kSteps * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    StepsPerSecond(state, kSteps);
 }
 BENCHMARK(BM_StepRollingOnGreen);
-
-void StepsPerSecond(benchmark::State& state, std::int64_t steps) {
-    state.counters["ns_per_step"] =
-        benchmark::Counter(double(state.iterations()) * double(steps) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 // The same 1000 steps as one batch, as `putt` and the window's tick run them.
 void BM_StepsRollingOnGreen(benchmark::State& state) {
@@ -119,9 +117,7 @@ void BM_StepRollingOnSlope(benchmark::State& state) {
     }
     UseUserParams(TUserParams{});
     state.SetLabel(kStorage);
-    state.counters["ns_per_step"] =
-        benchmark::Counter(double(state.iterations()) * kSteps * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    StepsPerSecond(state, kSteps);
 }
 BENCHMARK(BM_StepRollingOnSlope);
 
@@ -161,9 +157,7 @@ void BM_StepRollingOnRealGreen(benchmark::State& state) {
     }
     UseUserParams(TUserParams{});
     state.SetLabel(kStorage);
-    state.counters["ns_per_step"] =
-        benchmark::Counter(double(state.iterations()) * kSteps * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    StepsPerSecond(state, kSteps);
 }
 BENCHMARK(BM_StepRollingOnRealGreen);
 
